@@ -66,7 +66,9 @@ function treeData() {
 // `parts`, when given, are the texts of the people and links (recordtext.js) that a save writes in their
 // place; the record then holds null for the people instead of copying the map for nothing.
 function treeDataWith(view, parts = null) {
-  return { version: 6, worldOffsets3D: true, persons: parts ? null : storedPersons(persons), edges, ...view };
+  const records = storedGedcomRecords();
+  return { version: 6, worldOffsets3D: true, persons: parts ? null : storedPersons(persons), edges,
+    ...(records ? { gedcomRecords: records } : {}), ...view };
 }
 
 // The fields of the record besides the people and links, in the record's order.
@@ -110,6 +112,8 @@ function queueSave(mode) {
 }
 
 async function saveOpenTree(mode) {
+  // A tree half imported is never stored: the import asks for its own save once it is whole.
+  if (importRunning) return;
   quickSavePending = false;
   lastSaveTimer = saveTimer;
   if (libraryDeleting || !currentTreeId) return;
@@ -204,6 +208,8 @@ async function openTree(id, saveBefore = true) {
   const record = found && typeof found === 'object' && !Array.isArray(found) ? found : {};
   currentTreeId = id;
   replaceFamily(storedPersonMap(record), record.edges);
+  loadGedcomRecords(record.gedcomRecords);
+  pruneGedcomRecords();
   const named = v => (typeof v === 'string' && persons.has(v) ? v : null);
   const first = named(record.focus) || firstPersonId();
   const open = (Array.isArray(record.expanded) ? record.expanded : []).filter(named);
@@ -259,6 +265,7 @@ function clearActiveFamilyAfterDelete() {
   klnCancelPositionCapture();
   currentTreeId = null;
   replaceFamily(new Map(), []);
+  loadGedcomRecords(null);
   setViewState({ focus: null, selected: null, rootPersonId: null, expanded: [] });
   portraitCache.clear();
   localLayoutCache.key = '';
