@@ -94,7 +94,7 @@ function familyEvents(p) {
     const other = persons.get(e.a === p.id ? e.b : e.a);
     push(e.gedcom, other ? String(other.name) : '');
   }
-  if (keepsOwnFamily(p)) push(familyKeptRows({ parents: [p.id], link: null }).join('\n'), '');
+  for (const rows of ownFamilyBlocks(p)) push(rows.join('\n'), '');
   return out;
 }
 

@@ -115,13 +115,24 @@ function appendKept(owner, text) {
 // --- Import: the kept lines of one parsed file into the open tree ---------------------------------------
 
 // What each of the file's cross-references becomes: a person id, a family reference or a record key.
-// `idOf` maps individual references to person ids; `familyParents` gives each family's parents as people.
-function importReferenceMap(parsed, idOf, familyParents) {
+// `idOf` maps individual references to person ids; `familyParents` gives each family's parents as people,
+// `coupleLinks` the spouse link of each couple's family. The other families with parents become the
+// first parent's own families, numbered in file order.
+function importReferenceMap(parsed, idOf, familyParents, coupleLinks) {
   const refs = new Map();
+  const own = new Map();
   for (const [xref, id] of idOf) refs.set(xref, id);
   for (const xref of Object.keys(parsed.families)) {
     const parents = familyParents.get(xref) || [];
-    refs.set(xref, parents.length ? '&' + (parents.length === 2 ? parents.join('|') : parents[0]) : '=' + gedcomRecordKey());
+    if (coupleLinks.has(xref)) {
+      refs.set(xref, '&' + parents.join('|'));
+    } else if (parents.length) {
+      const k = own.get(parents[0]) || 0;
+      own.set(parents[0], k + 1);
+      refs.set(xref, '&' + ownFamilyRef(parents[0], k));
+    } else {
+      refs.set(xref, '=' + gedcomRecordKey());
+    }
   }
   for (const record of parsed.kept.records) {
     const key = gedcomRecordKey(!record.xref);
@@ -139,7 +150,7 @@ function importReferenceMap(parsed, idOf, familyParents) {
 // the import linked them) and `coupleLinks` each two-parent family to its spouse link. Records that
 // nothing reaches are kept through the first new person.
 function keepImportedGedcom(parsed, idOf, familyParents, coupleLinks, firstId) {
-  const map = importReferenceMap(parsed, idOf, familyParents);
+  const map = importReferenceMap(parsed, idOf, familyParents, coupleLinks);
   const kept = parsed.kept;
   const touched = [];
   for (const [xref, id] of idOf) {
@@ -181,19 +192,19 @@ function keepImportedGedcom(parsed, idOf, familyParents, coupleLinks, firstId) {
 
 // The kept lines of the removed person go over to the kept one: after the kept person's first name (so
 // that it stays the name) and before the rest of its lines (so that its birth, death, residence and
-// occupation, read last, stay the ones the reader takes). The removed person's SEX and CHAN lines go.
+// occupation, read last, stay the ones the reader takes); its own families (_KLN_FAM) after the kept
+// person's (repointKeptReferences numbers them so). The removed person's SEX and CHAN lines go.
 function mergeKeptPerson(source, kept) {
   const from = keptText(source.gedcom);
   if (!from) return;
   const lines = from.split('\n');
-  const moved = [];
+  const moved = [], families = [];
   for (let i = 0; i < lines.length; i++) {
     const tag = keptTag(lines[i]);
-    if (keptLevel(lines[i]) === 1 && (tag === 'SEX' || tag === 'CHAN')) {
-      while (i + 1 < lines.length && keptLevel(lines[i + 1]) > 1) i++;
-      continue;
-    }
-    moved.push(lines[i]);
+    let end = i + 1;
+    while (end < lines.length && keptLevel(lines[end]) > 1) end++;
+    if (tag !== 'SEX' && tag !== 'CHAN') (tag === '_KLN_FAM' ? families : moved).push(...lines.slice(i, end));
+    i = end - 1;
   }
   const own = keptText(kept.gedcom).split('\n').filter(Boolean);
   let at = own.findIndex(l => keptLevel(l) === 1 && keptTag(l) === 'NAME');
@@ -203,7 +214,7 @@ function mergeKeptPerson(source, kept) {
   }
   let end = at + 1;
   while (end < own.length && keptLevel(own[end]) > 1) end++;
-  kept.gedcom = [...own.slice(0, end), ...moved, ...own.slice(end)].join('\n');
+  kept.gedcom = [...own.slice(0, end), ...moved, ...own.slice(end), ...families].join('\n');
 }
 
 // A link dropped as a duplicate by a merge leaves its kept lines (a marriage, say) to the one that stays.
@@ -211,9 +222,18 @@ function mergeKeptLink(stays, dropped) {
   appendKept(stays, keptText(dropped.gedcom));
 }
 
-// Every cross-reference to `from` in kept lines now names `to`.
-function repointKeptReferences(from, to) {
-  const family = ref => ref.slice(1).split('|').map(id => (id === from ? to : id)).join('|');
+// Every cross-reference to `from` in kept lines now names `to`. The one-parent families of `from` follow
+// the `offset` families that `to` kept already.
+function repointKeptReferences(from, to, offset = 0) {
+  const own = id => {
+    const hash = id.indexOf('#');
+    if ((hash < 0 ? id : id.slice(0, hash)) !== from) return id;
+    return ownFamilyRef(to, (hash < 0 ? 0 : Number(id.slice(hash + 1))) + offset);
+  };
+  const family = ref => {
+    const ids = ref.slice(1).split('|');
+    return ids.length === 1 ? own(ids[0]) : ids.map(id => (id === from ? to : id)).join('|');
+  };
   const map = ref => (ref === from ? to : ref.charCodeAt(0) === 38 && ref.includes(from) ? '&' + family(ref) : ref);
   const rewrite = owner => {
     if (typeof owner.gedcom === 'string' && owner.gedcom.includes(from)) owner.gedcom = rewritePointers(owner.gedcom, map);

@@ -62,7 +62,7 @@ function gedcomNameValue(name) {
   return pieces.join(' ') + ' /' + surname + '/';
 }
 
-const GEDCOM_RECORD_PREFIX = { SOUR: 'S', REPO: 'R', NOTE: 'N', OBJE: 'O', SUBM: 'U', FAM: 'F' };
+const GEDCOM_RECORD_PREFIX = { SOUR: 'S', REPO: 'R', NOTE: 'N', SNOTE: 'N', OBJE: 'O', SUBM: 'U', FAM: 'F' };
 
 // The numbering of one export: people @I1@, @I2@, ... in person order, families @F1@, ... in the order
 // gedcomFamilies() gives them, and the tree's records as the lines reach them (sources @S1@, notes @N1@,

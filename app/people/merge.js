@@ -165,8 +165,9 @@ function mergePeople(from, to) {
   klnCaptureExistingOrbPositions();
   const source = persons.get(from), kept = persons.get(to);
   mergeFields(source, kept);
+  const ownFamilies = ownFamilyBlocks(kept).length;
   mergeKeptPerson(source, kept);
-  repointKeptReferences(from, to);
+  repointKeptReferences(from, to, ownFamilies);
   repointRelationships(from, to);
   persons.delete(from);
   rebuildEdgeIndex();

@@ -126,6 +126,23 @@ test('merge carries the removed profile\'s kept lines over, and what pointed to 
   const family = lines(await gedcom(), '0 @F1@');
   assert.equal(family.filter(l => l === '1 MARR').length, 2);
   assert.equal(family.filter(l => /^1 (HUSB|WIFE)/.test(l)).length, 2);
+
+  // Two copies of Karel, each with the family in which he alone adopted his copy of Anna: merged, he keeps
+  // both families, and each Anna stays the adopted child of hers.
+  await importFixture();
+  await importText(app, FIXTURE);
+  const karels = await app.run(() => [...persons.values()].filter(p => p.name === 'Karel Smit').map(p => p.id));
+  assert.equal(await app.call('mergePeople', karels[1], karels[0]), true);
+  const merged = await gedcom();
+  const adoptions = records(merged).filter(r => r.includes('Adoption by Karel alone'));
+  assert.equal(adoptions.length, 2);
+  const children = adoptions.map(r => r.split('\r\n').find(l => l.startsWith('1 CHIL')).slice(7));
+  assert.notEqual(children[0], children[1]);
+  for (const [i, r] of adoptions.entries()) {
+    const xref = r.split(' ')[1];
+    const anna = record(merged, `0 ${children[i]}`);
+    assert.ok(anna.includes(`1 FAMC ${xref}\r\n2 PEDI adopted`), anna);
+  }
 });
 
 test('deleting a person or unlinking a couple removes what belonged only to them', async () => {
