@@ -199,7 +199,10 @@ export function reading(text) {
     const target = byXref.get(node.value);
     return target && target.tag === 'NOTE' ? target.value : node.value;
   };
-  const madeUp = r => r.children.some(c => c.tag === 'NOTE' && MADE_UP.test(noteText(c)));
+  // A record Gramps made up carries its note and nothing of a family's own; a real record that a pointer
+  // reached before it (Gramps notes it the same way) keeps its names and members.
+  const madeUp = r => r.children.some(c => c.tag === 'NOTE' && MADE_UP.test(noteText(c))) &&
+    !r.children.some(c => ['NAME', 'HUSB', 'WIFE', 'CHIL'].includes(c.tag) && c.value.trim());
   const people = records.filter(r => r.tag === 'INDI' && !madeUp(r));
   const families = records.filter(r => r.tag === 'FAM' && !madeUp(r));
   const person = new Map(), family = new Map();
@@ -229,7 +232,10 @@ export function reading(text) {
       const dated = node.children.some(c => c.tag === 'DATE' || c.tag === 'PLAC');
       if (where !== node.tag || !(EVENTS.has(node.tag) || dated)) continue;
       const type = child(node, 'TYPE');
-      add('events', `${owner}: ${node.tag}${type ? ` (${type})` : ''}${node.value ? ' ' + node.value : ''}` +
+      // A value that is a cross-reference (Gramps keeps those of tags it does not know as text) is
+      // renumbered with the file.
+      const value = /^@[^@]+@$/.test(node.value) ? '@…@' : node.value;
+      add('events', `${owner}: ${node.tag}${type ? ` (${type})` : ''}${value ? ' ' + value : ''}` +
         `, date ${child(node, 'DATE') || '-'}, place ${child(node, 'PLAC') || '-'}`);
     }
   };

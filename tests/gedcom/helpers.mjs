@@ -59,8 +59,7 @@ export function pageDecode(app, bytes) {
 
 // A user's round trip: "Import GEDCOM into a new tree" with the file, then "Save as GEDCOM". Returns the
 // import's toast and the saved file's bytes (null when the import failed).
-export async function roundTrip(app, file) {
-  const bytes = fs.readFileSync(file);
+export async function roundTrip(app, file, bytes = fs.readFileSync(file)) {
   app.answer(path.basename(file));
   const toast = await nextToast(app, async () => {
     const [chooser] = await Promise.all([app.page.waitForEvent('filechooser'), app.run(() => createTree(true))]);
