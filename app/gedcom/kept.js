@@ -119,28 +119,30 @@ function appendKept(owner, text) {
 // `coupleLinks` the spouse link of each couple's family. The other families with parents become the
 // first parent's own families, numbered in file order.
 function importReferenceMap(parsed, idOf, familyParents, coupleLinks) {
+  // Keyed by the references without their @ signs, as the lines give them to `map`.
   const refs = new Map();
+  const bare = xref => xref.slice(1, -1);
   const own = new Map();
-  for (const [xref, id] of idOf) refs.set(xref, id);
+  for (const [xref, id] of idOf) refs.set(bare(xref), id);
   for (const xref of Object.keys(parsed.families)) {
     const parents = familyParents.get(xref) || [];
     if (coupleLinks.has(xref)) {
-      refs.set(xref, '&' + parents.join('|'));
+      refs.set(bare(xref), '&' + parents.join('|'));
     } else if (parents.length) {
       const k = own.get(parents[0]) || 0;
       own.set(parents[0], k + 1);
-      refs.set(xref, '&' + ownFamilyRef(parents[0], k));
+      refs.set(bare(xref), '&' + ownFamilyRef(parents[0], k));
     } else {
-      refs.set(xref, '=' + gedcomRecordKey());
+      refs.set(bare(xref), '=' + gedcomRecordKey());
     }
   }
   for (const record of parsed.kept.records) {
     const key = gedcomRecordKey(!record.xref);
     record.key = key;
-    if (record.xref && !refs.has(record.xref)) refs.set(record.xref, '=' + key);
+    if (record.xref && !refs.has(bare(record.xref))) refs.set(bare(record.xref), '=' + key);
   }
   return ref => {
-    const to = refs.get('@' + ref + '@');
+    const to = refs.get(ref);
     return to === undefined ? '!' + ref : to;
   };
 }
