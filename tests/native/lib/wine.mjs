@@ -206,6 +206,29 @@ function linkOf(lines) {
   return Object.fromEntries(lines.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
 }
 
+// The version resources of files (Windows paths) as version.dll reads them, in one wine start:
+// [{file, product (four numbers), flags, os, type (numbers), translations, strings: {block: {name: text}}}],
+// null for a file without one.
+export function versionInfo(files) {
+  return probe(files.map((f) => ['ver', f])).map((lines) => {
+    if (lines[0] === 'unreadable') return null;
+    const out = { translations: [], strings: {} };
+    for (const line of lines) {
+      const [, key, value] = /^(\w+)=(.*)$/.exec(line) ?? [];
+      if (key === 'translation') {
+        out.translations.push(value);
+        out.strings[value] = {};
+      } else if (key) {
+        out[key] = key === 'file' || key === 'product' ? value : parseInt(value, 16);
+      } else {
+        const [, block, name, text] = /^([0-9a-f]{8}) (\w+)=(.*)$/.exec(line);
+        out.strings[block][name] = text;
+      }
+    }
+    return out;
+  });
+}
+
 // Registry values of HKCU\subkey by name: [{name, type, bytes, data}], or null without the key.
 export function registryValues(subkey = UNINSTALL_KEY) {
   return valuesOf(probe([['reg', subkey]])[0]);
