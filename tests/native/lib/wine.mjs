@@ -320,6 +320,37 @@ export const edge = {
   remove() { fs.rmSync(path.join(driveC, 'Program Files (x86)/Microsoft'), { recursive: true, force: true }); },
 };
 
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Kinloom opened from the installation folder and left open: the installed launcher runs, waiting for
+// the stand-in Edge (placed first), until close() ends Edge as a user closes the window; close() gives
+// back the launcher's exit code. Give the display the other programs of the test use: wine's desktop,
+// which the launcher may start, serves them all.
+export async function openKinloom({ display = null } = {}) {
+  const closeFile = path.join(driveC, 'kln-close-edge');
+  fs.rmSync(closeFile, { force: true });
+  fs.rmSync(edge.record, { force: true });
+  const launcher = winPath(path.join(user.installDir, 'Kinloom.exe'));
+  let ended;
+  const running = start(launcher, { display, set: { FAKE_EDGE_CLOSE_FILE: winPath(closeFile) } });
+  running.exited.then((code) => (ended = code));
+  for (const end = Date.now() + 60000; !fs.existsSync(edge.record);) {
+    // null: wine ended without the launcher's exit code, so its output is complete.
+    if (ended === null) throw new Error(`the launcher did not run: ${(await running).stderr.slice(-2000)}`);
+    if (ended !== undefined) throw new Error(`the launcher ended with code ${ended} before Edge started`);
+    if (Date.now() > end) throw new Error('Edge did not start within a minute');
+    await pause(100);
+  }
+  return {
+    async close() {
+      fs.writeFileSync(closeFile, '');
+      const code = await running.exited;
+      fs.rmSync(closeFile, { force: true });
+      return code;
+    },
+  };
+}
+
 export function sameBytes(a, b) {
   return fs.readFileSync(a).equals(fs.readFileSync(b));
 }
