@@ -39,9 +39,10 @@ async function importFile(file) {
     const { count, linked } = await runImportInSlices(job);
     if (!count) throw new Error('No people were found.');
     const groups = getConnectivity().components.length;
+    // A long import is told once it is stored, as the progress card goes.
+    if (importShown) await saveImport();
     toast('Imported ' + count + ' people, ' + linked + ' family links, ' + groups + ' parent-linked groups. ' +
       'Start with People → Entire connected tree. Use Tree health for details.');
-    if (importShown) await saveImport();
   } catch (e) {
     console.warn('GEDCOM import failed:', e);
     toast('GEDCOM import failed: ' + (e && e.message ? e.message : String(e)));

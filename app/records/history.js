@@ -79,7 +79,7 @@ function klnQueueHistoryMutation() {
 // Reads a waiting state; one equal to the recorded state is dropped.
 function klnReadPending() {
   const p = klnHistory.pending;
-  if (!p || p.snapshot !== null) return;
+  if (!p || (p.snapshot !== null && !p.early)) return;
   const state = klnEditState();
   klnHistory.pending = klnSameParts(state.key, klnHistory.key) ? null : state;
 }
@@ -193,7 +193,9 @@ function klnCurrentEditParts() {
     klnHistory.pending = null;
     return klnHistory.key;
   }
-  klnHistory.pending = state;
+  // Read in the edit itself (for the closing journal): the step reads the tree again when the burst ends,
+  // so that what the edit changed after asking for its save is in the step too.
+  klnHistory.pending = { ...state, early: true };
   if (!klnHistory.timer) klnHistory.timer = setTimeout(klnCommitHistory, KLN_HISTORY_DELAY);
   return state.key;
 }

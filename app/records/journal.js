@@ -178,7 +178,10 @@ function journalNow() {
   journalAt = performance.now();
   try {
     const state = closingWrite();
-    if (!state) return true;
+    if (!state) {
+      removeClosingJournal();
+      return true;
+    }
     return writeClosingJournal(state.data, state.parts, state.base, state.baseParts, state.target, state.baseView);
   } catch (e) {
     console.warn('The journal of the edits could not be written:', e);
@@ -194,8 +197,18 @@ function journalCurrent() {
   return journalTimer === null && (journalWritten !== null || !savePending()) && !journalRefused;
 }
 
-// A window that stored its tree after all has no journal to leave.
+// A window that stored its tree has no journal to leave for what it stored. Edits made while that save
+// was under way are not in it: their journal is written again at once, against the state just stored. A
+// save also ends a burst of edits, so the next edit's journal is written with it.
 function dropClosingJournal() {
+  journalAt = 0;
+  removeClosingJournal();
+  if (savePending()) journalNow();
+}
+
+// The journal goes when the tree in memory is the stored one again (a save found nothing to write, an
+// undo went back to it): left behind, it would bring back the state it holds at the next start.
+function removeClosingJournal() {
   journalRefused = false;
   if (journalWritten === null) return;
   journalWritten = null;

@@ -136,9 +136,13 @@ async function writeOpenTree(mode) {
   const id = currentTreeId;
   const parts = klnCurrentEditParts();
   const edited = treeEdited(parts);
-  if (!edited && treeStale()) return;
+  if (!edited && treeStale()) {
+    removeClosingJournal();
+    return;
+  }
   const view = currentView();
   if (!edited && !saveFailed && treeUnchanged(view)) {
+    removeClosingJournal();
     reportSave(true);
     return;
   }
@@ -157,11 +161,9 @@ async function writeOpenTree(mode) {
 
 function finishSave(id, outcome, claim) {
   setDirectory(outcome.list);
-  if (outcome.stored) {
-    noteTreeSaved(id, outcome, claim);
-    dropClosingJournal();
-  }
+  if (outcome.stored) noteTreeSaved(id, outcome, claim);
   if (currentTreeId === id) reportSave(outcome.stored);
+  if (outcome.stored) dropClosingJournal();
 }
 
 function reportSave(stored) {

@@ -252,12 +252,15 @@ function closingWrite() {
   return { data, parts, write, target, base, baseParts: stored ? treeSync.parts : null, baseView };
 }
 
-// Before the page unloads: the journal of edits not stored yet is brought up to date (journal.js); when it
-// cannot hold them (too large, refused), the browser is asked to confirm leaving, so that the user learns
-// before closing.
+// Before the page unloads: the journal of edits not stored yet is brought up to date (journal.js). A
+// journal written with the edits has reached the disk; one written only now (its writing was waiting for a
+// burst of edits to pause, or it could not hold them: too large, refused) may not, when the browser ends
+// with the window. Then the browser is asked to confirm leaving, so that the user learns before closing,
+// and the journal has the time of that question to reach the disk.
 function warnOnClose(e) {
   try {
-    if (journalCurrent() || journalNow()) return;
+    if (journalCurrent()) return;
+    journalNow();
   } catch (err) {
     console.warn('The closing journal could not be written:', err);
   }

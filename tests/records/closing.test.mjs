@@ -82,6 +82,34 @@ for (const [size, note, label] of [[3, 0, 'a small tree'], [9000, 400, 'a tree t
   }
 }
 
+test('an edit made while a save is under way survives the window closing as soon as that save ends', async () => {
+  await storedTree(9000, 400);
+  await app.run(async () => {
+    addPerson({ name: 'Saved first' });
+    const saving = save();
+    // The save has read the tree once it runs.
+    while (!savesRunning) await new Promise(done => setTimeout(done, 0));
+    addPerson({ name: 'Made while saving' });
+    await saving;
+  });
+  await closeAndRestart();
+  assert.deepEqual(await app.run(() => [...persons.values()].filter(p => /^(Saved first|Made while saving)$/.test(p.name))
+    .map(p => p.name).sort()), ['Made while saving', 'Saved first']);
+  assert.deepEqual(await journals(), []);
+});
+
+test('an edit undone before its save is not brought back by its journal at the next start', async () => {
+  await storedTree(3);
+  await app.page.waitForFunction(() => !savePending() && !savesRunning && !klnHistory.pending);
+  await app.run(() => { addPerson({ name: 'Undone at once' }); });
+  assert.equal((await journals()).length, 1);
+  await app.call('klnUndo');
+  await app.call('save');
+  await closeAndRestart();
+  assert.equal(await app.run(() => [...persons.values()].some(p => p.name === 'Undone at once')), false);
+  assert.deepEqual(await journals(), []);
+});
+
 test('a window that stores its edits leaves no journal behind', async () => {
   await storedTree(3);
   await app.page.waitForTimeout(300);
