@@ -14,8 +14,7 @@ async function startWith(record) {
     else localStorage.setItem(key, record);
   }, { key: KEY, record });
   await app.reload();
-  await app.press('Enter');
-  await app.page.locator('#kln-studio-splash').waitFor({ state: 'detached' });
+  await app.passSplash();
 }
 
 const music = () => app.run(() => {

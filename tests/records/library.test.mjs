@@ -9,7 +9,7 @@ import {
   waitForToast, person, treeRecord, openLibrary, passStartScreens,
 } from './storage.helpers.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 
 const library = () => app.run(() => treeDirectory.map(t => t.name));
 const shown = () => app.visible('#homeOverlay');

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
 
-const app = useApp({ enter: false });
+const app = useApp({ enter: false, profile: true });
 
 const FIELDS = ['id', 'name', 'birth', 'death', 'sex', 'birthPlace', 'deathPlace', 'residence', 'occupation',
   'bio', 'notes', 'photo', 'events', 'sources', 'external', 'privacy'];

@@ -209,11 +209,7 @@ export async function openLibrary(app, trees, { wipe = true } = {}) {
 
 // Leaves the studio card and the launch screen as a user does, keeping the library overlay open.
 export async function passStartScreens(app) {
-  const splash = app.page.locator('.kln-studio-splash');
-  if (await splash.count() && await splash.first().isVisible()) {
-    await app.page.keyboard.press('Enter');
-    await splash.first().waitFor({ state: 'hidden', timeout: 3000 }).catch(() => {});
-  }
+  await app.passSplash();
   const launch = app.page.locator('#sollaryLaunch');
   if (await launch.isVisible()) {
     await launch.getByRole('button', { name: /Start Exploring/ }).click();
