@@ -214,6 +214,14 @@ export class App {
     }), n);
   }
 
+  // Waits until the open tree has nothing waiting: no save or edit-history step on its timer, no save under
+  // way. Checked after a frame, since a paint may store positions and so ask for a save of its own.
+  async settle() {
+    await this.frames(1);
+    await this.page.waitForFunction(() =>
+      !klnHistory.timer && saveTimer === lastSaveTimer && !quickSavePending && savesRunning === 0);
+  }
+
   // Page-context evaluation: a string expression, or a function with one serialisable argument.
   eval(expression) { return this.page.evaluate(expression); }
   run(fn, arg) { return this.page.evaluate(fn, arg); }

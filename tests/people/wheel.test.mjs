@@ -155,6 +155,8 @@ test('every action closes the wheel, selects its person and opens its dialog', a
       ['.orb-wheel-action[data-act="merge"]', 'Merge profiles — review before combining'],
       ['.orb-wheel-action[data-act="unlink"]', 'Unlink one relationship'],
       ['.orb-wheel-name', 'Edit ancestor'],
+      ['style', 'Customize orb · Dee'],
+      ['.orb-wheel-action[data-act="style"]', 'Customize orb · Dee'],
     ];
     for (const [selector, title] of cases) {
       await app.run(id => { selected = id; }, ids.Ann);
@@ -177,12 +179,6 @@ test('every action closes the wheel, selects its person and opens its dialog', a
     assert.equal(app.dialogs.length, 1);
     assert.match(app.dialogs[0].message, /^Delete ONLY Dee\?/);
     assert.equal(await app.run(id => persons.has(id), ids.Dee), true, 'declining keeps Dee');
-    await dblclickOrb(ids.Dee);
-    const studio = await app.run(() => typeof openOrbStudio === 'function');
-    if (!studio) {
-      await app.click('.orb-wheel-action[data-act="style"]');
-      await wheelClosed();
-    }
   } finally {
     await portrait.restore();
     await app.call('hideOrbMenu');
