@@ -170,6 +170,35 @@ export async function openWindow(app) {
 
 export const closeWindow = other => other.page.close({ runBeforeUnload: false });
 
+// Waits until every announcement that window `from` made so far has reached window `to`: a marker posted
+// after them on the same channel is delivered after them.
+export async function announcementsDelivered(from, to) {
+  const marker = 'marker-' + Math.random().toString(36).slice(2);
+  await to.run(marker => {
+    window.__announced = new Promise(done => {
+      const channel = new BroadcastChannel('kinloom-library');
+      channel.onmessage = e => { if (e.data && e.data.marker === marker) { channel.close(); done(); } };
+    });
+  }, marker);
+  await from.run(marker => {
+    const channel = new BroadcastChannel('kinloom-library');
+    channel.postMessage({ marker });
+    channel.close();
+  }, marker);
+  await to.run(() => window.__announced);
+}
+
+// Waits until `read()` gives `expected` (deeply equal), checking every 25 ms; fails with the last value.
+export async function until(read, expected, timeout = 10000) {
+  let last;
+  for (const deadline = Date.now() + timeout; Date.now() < deadline;) {
+    last = await read();
+    if (JSON.stringify(last) === JSON.stringify(expected)) return last;
+    await new Promise(done => setTimeout(done, 25));
+  }
+  throw new Error(`still ${JSON.stringify(last)} after ${timeout} ms, expected ${JSON.stringify(expected)}`);
+}
+
 // Waits until the save indicator reads `text` (a save has finished).
 export const indicator = (app, text, timeout = 15000) =>
   app.page.waitForFunction(t => $('saveIndicator').textContent === t, text, { timeout });
