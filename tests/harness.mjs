@@ -136,17 +136,28 @@ export class App {
 
   // Loads the document and waits until start-up has finished (library overlay shown, a frame painted).
   async open() {
-    this.requests = [];
-    await this.page.goto(DOCUMENT_URL, { waitUntil: 'load' });
+    await this.navigate(() => this.page.goto(DOCUMENT_URL, { waitUntil: 'load' }));
     await this.ready();
     return this;
   }
 
   async reload() {
-    this.requests = [];
-    await this.page.reload({ waitUntil: 'load' });
+    await this.navigate(() => this.page.reload({ waitUntil: 'load' }));
     await this.ready();
     return this;
+  }
+
+  // Loads a page with `go`. Headless Chromium now and then (about one load in 150) gives the new page a
+  // localStorage that is cut off from the stored one: it reads empty and loses what is written, until the
+  // next load. A page that finds no entry where the page before it had some is loaded again.
+  async navigate(go) {
+    const entries = () => this.page.evaluate(() => localStorage.length).catch(() => 0);
+    for (let attempt = 1; ; attempt++) {
+      const before = await entries();
+      this.requests = [];
+      await go();
+      if (attempt === 3 || before === 0 || await entries() > 0) return;
+    }
   }
 
   // A real restart: the browser closes and starts again on the same profile folder.

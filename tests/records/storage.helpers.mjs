@@ -88,6 +88,7 @@ async function storageOp({ op, entries, keys, version }) {
     if (db) db.close();
     return { values: out, dbKeys: allKeys, localKeys: Object.keys(localStorage).sort() };
   }
+  if (op === 'local') return keys.map(k => localStorage.getItem(k));
   if (op === 'delete') {
     const db = await openDb();
     const tx = db.transaction('trees', 'readwrite');
@@ -109,8 +110,20 @@ async function onPlainPage(app, arg) {
 // Empties the profile's storage, as on a browser that never ran the document. The document is left.
 export const wipeStorage = app => onPlainPage(app, { op: 'wipe' });
 
-// Stores values before the document starts: {db: [[key, value]], local: [[key, value or text]]}.
-export const seedStorage = (app, entries) => onPlainPage(app, { op: 'put', entries });
+// Stores values before the document starts: {db: [[key, value]], local: [[key, value or text]]}. Now and
+// then the browser gives a page a localStorage cut off from the stored one (see App.navigate), where writes
+// are lost: the values are read back from a new page, and written again until they show there.
+export async function seedStorage(app, entries) {
+  const keys = (entries.local || []).map(([k]) => k);
+  const texts = (entries.local || []).map(([, v]) => typeof v === 'string' ? v : JSON.stringify(v));
+  for (let attempt = 1; ; attempt++) {
+    await onPlainPage(app, { op: 'put', entries });
+    if (!keys.length) return;
+    const found = await onPlainPage(app, { op: 'local', keys });
+    if (JSON.stringify(found) === JSON.stringify(texts)) return;
+    if (attempt === 3) throw new Error(`localStorage does not keep the seeded values: ${JSON.stringify(found).slice(0, 200)}`);
+  }
+}
 
 // Leaves the database at a later version than the document's: the document's open at version 1 then fails
 // with the browser's VersionError, a real unopenable IndexedDB, while localStorage keeps working.
