@@ -1,6 +1,7 @@
 // Two windows of one browser profile (a second launch opens a second window) and closing a window: a save
-// waiting on its timer is written when the window closes (a hidden page's write: page/timers), a window learns of another's saves and never
-// writes an older tree over a newer one without asking, and library changes of one window reach the other.
+// waiting on its timer is written when the window closes (when a page is hidden: page/timers), a window
+// learns of another's saves and never writes an older tree over a newer one without asking, and library
+// changes of one window reach the other.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
