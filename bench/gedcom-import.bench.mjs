@@ -34,7 +34,23 @@ function instrument() {
     };
   };
   timed('save', true);
-  for (const name of ['decodeGedcomBytes', 'parseGedcom', 'showImportedFamily', 'klnCommitHistory']) timed(name, false);
+  for (const name of ['decodeGedcomBytes', 'showImportedFamily', 'klnCommitHistory']) timed(name, false);
+  // The import runs as slices of a job: the time of each phase is summed over its slices, the pauses
+  // between slices (when the page paints the progress) apart.
+  const step = window.importStep;
+  marks.phases = {};
+  marks.slices = 0;
+  window.importStep = function (job, deadline) {
+    const phase = job.phase, start = now();
+    try {
+      return step.call(this, job, deadline);
+    } finally {
+      marks.phases[phase] = (marks.phases[phase] || 0) + now() - start;
+      marks.slices++;
+      if (!marks.stepsStart) marks.stepsStart = start;
+      marks.stepsEnd = now();
+    }
+  };
   const draw = window.draw;
   window.draw = function (...args) {
     const wanted = renderNeeded && marks.reported && !marks.paint;
@@ -64,14 +80,17 @@ export async function run(app) {
     const toast = await app.text('#toast');
     if (!toast.startsWith('Imported')) throw new Error(toast);
     const read = m.decodeGedcomBytes.start - m.chosen;
-    const add = m.showImportedFamily.start - m.parseGedcom.end;
+    const sum = (...phases) => phases.reduce((t, p) => t + (m.phases[p] || 0), 0);
     const report = m.reported - m.showImportedFamily.end;
+    const paused = m.stepsEnd - m.stepsStart - sum('reading', 'people', 'families', 'arranging');
     const total = m.reported - m.chosen + m.paint.ms + m.save.ms;
     const people = size.toLocaleString('en-US');
     rows.push([`import ${people} people (${mb} MB): total`, total],
       [`import ${people}: read file`, read], [`import ${people}: decode`, m.decodeGedcomBytes.ms],
-      [`import ${people}: parse`, m.parseGedcom.ms], [`import ${people}: add people and links`, add],
+      [`import ${people}: parse`, sum('reading')], [`import ${people}: add people`, sum('people')],
+      [`import ${people}: add links and keep the file's other lines`, sum('families')],
       [`import ${people}: arrange, show and refresh`, m.showImportedFamily.ms],
+      [`import ${people}: pauses for the progress display (${m.slices} slices)`, paused],
       [`import ${people}: count groups and report`, report], [`import ${people}: first paint`, m.paint.ms],
       [`import ${people}: save`, m.save.ms],
       [`import ${people}: edit history step (in the wait before the save, not in the total)`,

@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xauth xdotool
   chromium fonts-dejavu-core
   qpdf poppler-utils unzip
+  gramps
 )
 
 missing=()

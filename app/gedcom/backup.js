@@ -20,11 +20,13 @@ function openBackup() {
     'Close', closeModal);
   $('backupDownload').addEventListener('click', exportJSON);
   $('backupRestore').addEventListener('click', () => $('restoreFile').click());
-  $('backupGedcom').addEventListener('click', exportGedcom);
+  $('backupGedcom').addEventListener('click', openGedcomExport);
 }
 
 function exportJSON() {
-  const backup = { format: 'Kinloom v1', exported: new Date().toISOString(), ...treeData() };
+  const backup = { format: 'Kinloom v1', exported: new Date().toISOString(), ...treeData(),
+    gedcomRecords: reachedGedcomRecords() };
+  if (!backup.gedcomRecords) delete backup.gedcomRecords;
   download('Kinloom_Backup.json', JSON.stringify(backup, null, 2), 'application/json');
 }
 
@@ -107,6 +109,7 @@ function backupOffsetsToWorld(cam) {
 // active, and world offsets for older 3D offsets. The edit history is kept, so the restore can be undone.
 function applyBackupRecord(data, people) {
   replaceFamily(people, data.edges);
+  loadGedcomRecords(data.gedcomRecords, true);
   const named = id => (id !== null && id !== undefined && persons.has(String(id)) ? String(id) : null);
   const focusId = named(data.focus) || firstPersonId();
   const expandedIds = (Array.isArray(data.expanded) ? data.expanded : []).map(named).filter(Boolean);

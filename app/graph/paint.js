@@ -34,10 +34,11 @@ function animate(t) {
   }
 }
 
-// Paints the graph when a repaint was requested. Big 3D scenes are repainted at most every 16 to 29 ms
+// Paints the graph when a repaint was requested, unless an import is building the tree. Big 3D scenes are repainted at most every 16 to 29 ms
 // while a pointer drag runs; the request then stays for a later frame.
 function draw() {
-  if (!renderNeeded) return;
+  // A tree half imported is not painted: the import paints it once it is whole.
+  if (!renderNeeded || importRunning) return;
   const now = performance.now();
   const ids = displayed();
   const count = ids.length;

@@ -127,6 +127,7 @@ function repointRelationships(from, to) {
     const first = kept.get(key);
     if (first) {
       if (!first.role && e.role) first.role = e.role;
+      mergeKeptLink(first, e);
       continue;
     }
     kept.set(key, e);
@@ -155,7 +156,8 @@ function invalidateMergeCaches() {
 }
 
 // Merges `from` into `to` and deletes `from`. Phases: refusals (missing, same, ancestry, spouse or
-// sibling link), facts and notes, relationships re-pointed and de-duplicated, the removed profile
+// sibling link), facts and notes, the kept GEDCOM lines carried over and every reference to the removed
+// profile in them re-pointed, relationships re-pointed and de-duplicated, the removed profile
 // replaced in the view state, stale handles and caches dropped. Returns false when refused.
 function mergePeople(from, to) {
   // The refusals change nothing, so they come before the position capture (which rewrites offsets).
@@ -163,6 +165,9 @@ function mergePeople(from, to) {
   klnCaptureExistingOrbPositions();
   const source = persons.get(from), kept = persons.get(to);
   mergeFields(source, kept);
+  const ownFamilies = ownFamilyBlocks(kept).length;
+  mergeKeptPerson(source, kept);
+  repointKeptReferences(from, to, ownFamilies);
   repointRelationships(from, to);
   persons.delete(from);
   rebuildEdgeIndex();

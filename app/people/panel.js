@@ -77,23 +77,42 @@ function paintBranchDot(id) {
   if (dot && typeof familyColor === 'function') dot.style.color = String(familyColor(id) || '');
 }
 
-function relativeLinks(ids) {
+// Links that select each relative; `note(id)` adds a text after a name (a spouse's marriage).
+function relativeLinks(ids, note = () => '') {
   const links = [];
   for (const id of ids) {
     const r = persons.get(id);
-    if (r) links.push('<a href="#" class="pp-link" data-person="' + html(id) + '">' + html(r.name) + '</a>');
+    const after = r ? note(id) : '';
+    if (r) links.push('<a href="#" class="pp-link" data-person="' + html(id) + '">' + html(r.name) + '</a>' +
+      (after ? ' <span class="pp-marriage">' + html(after) + '</span>' : ''));
   }
   return links.length ? links.join(', ') : '<span class="pp-none">Not linked</span>';
 }
 
+// "married 12 MAY 1850 in Uppsala" for a couple whose marriage is recorded.
+function marriageNote(a, b) {
+  const m = coupleMarriage(a, b);
+  if (!m || (!m.date && !m.place)) return '';
+  return '· married' + (m.date ? ' ' + m.date : '') + (m.place ? ' in ' + m.place : '');
+}
+
+// The person's status: a death on record makes them deceased whatever the privacy choice says.
+function statusTag(p) {
+  if (personDeceased(p)) return 'Deceased';
+  return PRIVACY_TAGS.get(p.privacy) || 'Status unverified';
+}
+
 function profileMarkup(p) {
   const fam = familyGroup(p.id);
+  const others = alternateNames(p).map(n => n.name + (n.type ? ' (' + n.type + ')' : ''));
   const rows = DETAIL_ROWS.map(([label, field]) => '<dt>' + label + '</dt><dd>' +
-    (p[field] ? html(p[field]) : '<span class="pp-none">Not recorded</span>') + '</dd>').join('');
-  const family = [['Parents', fam.parents], ['Siblings', fam.siblings], ['Spouses', fam.spouses],
-    ['Children', fam.children]].map(([label, ids]) => '<dt>' + label + '</dt><dd>' + relativeLinks(ids) + '</dd>').join('');
+    (p[field] ? html(p[field]) : '<span class="pp-none">Not recorded</span>') + '</dd>').join('') +
+    (others.length ? '<dt>Also known as</dt><dd>' + others.map(html).join('<br>') + '</dd>' : '');
+  const spouseNote = id => marriageNote(p.id, id);
+  const family = [['Parents', fam.parents], ['Siblings', fam.siblings], ['Spouses', fam.spouses, spouseNote],
+    ['Children', fam.children]].map(([label, ids, note]) => '<dt>' + label + '</dt><dd>' + relativeLinks(ids, note) + '</dd>').join('');
   return '<div class="pp-hero">' + portraitMarkup(p) +
-    '<span class="pp-status">' + (PRIVACY_TAGS.get(p.privacy) || 'Status unverified') + '</span>' +
+    '<span class="pp-status">' + statusTag(p) + '</span>' +
     '<h2 class="pp-name">' + html(p.name) + '</h2>' +
     '<div class="pp-life"><bdi>' + html(p.birth || '?') + '</bdi> — <bdi>' + html(p.death || '?') + '</bdi></div>' +
     '<div class="pp-branch" title="Color groups are visual neighborhoods, not independent genealogical proof">' +
@@ -147,12 +166,22 @@ function sourceMarkup(s, i) {
     '</div><button type="button" class="ghost" data-remove-source="' + i + '">Remove</button></div>';
 }
 
+// A citation the GEDCOM file made: the source's title, where in it, what it says, and the fact it backs.
+function citationMarkup(c) {
+  return '<div class="pp-source pp-citation"><div class="pp-source-text"><b>' + html(c.title) + '</b>' +
+    (c.fact ? '<small>' + html(c.fact) + '</small>' : '') +
+    (c.page ? '<p>' + html(c.page) + '</p>' : '') + (c.text ? '<p class="pp-cited">' + html(c.text) + '</p>' : '') +
+    '</div></div>';
+}
+
 function sourcesMarkup(p) {
   const list = Array.isArray(p.sources) ? p.sources : [];
+  const cited = personCitations(p);
   return '<h2 class="pp-title">Evidence &amp; sources</h2>' +
     '<p class="pp-lead">Keep census records, certificates, family interviews, archive links and your confidence ' +
     'notes attached to each ancestor.</p>' +
-    (list.length ? list.map(sourceMarkup).join('') : '<p class="pp-none">No sources recorded yet.</p>') +
+    (list.length || cited.length ? list.map(sourceMarkup).join('') + cited.map(citationMarkup).join('')
+      : '<p class="pp-none">No sources recorded yet.</p>') +
     '<h3 class="pp-section">ADD A SOURCE</h3><div class="pp-form">' +
     '<label>Source title<input type="text" id="srcTitle" autocomplete="off" placeholder="1900 US Census, birth certificate…"></label>' +
     '<label>Link (optional)<input type="text" id="srcUrl" autocomplete="off" placeholder="https://…"></label>' +

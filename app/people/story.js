@@ -1,6 +1,6 @@
 // Life story: the generated biography, the biographical timeline, the world events that overlap a life and
 // the monogram drawn when there is no portrait. Pure functions of a person record.
-// Owns: EVENTS.
+// Owns: EVENTS, AFTER_DEATH.
 
 // World events for historical context, inclusive years, in the order the timeline lists them.
 const EVENTS = [
@@ -19,6 +19,9 @@ const EVENTS = [
   { from: 2001, to: 2001, title: 'September 11 attacks', desc: 'Attacks in the United States have global consequences.' },
   { from: 2020, to: 2022, title: 'COVID-19 pandemic', desc: 'Global public-health emergency and far-reaching social disruption.' },
 ];
+
+// Facts that follow a death on the same date.
+const AFTER_DEATH = new Set(['BURI', 'CREM', 'PROB']);
 
 // The last year a life without a recorded death year is taken to reach.
 const CONTEXT_END_YEAR = 2026;
@@ -45,18 +48,34 @@ function makeBio(p) {
   return out.join(' ');
 }
 
-// Personal facts in a fixed order, never sorted by date: birth, residence, occupation, events, death.
+// Personal facts in date order: birth, the person's events and attributes (residence and occupation
+// among them, "Date unconfirmed" without a date), the events of their families, the stored life events,
+// death. A fact whose date cannot be read, and a residence or occupation without one, keeps its place
+// after the fact before it (so it stays between birth and death); any other fact without a date comes
+// last, just before a death whose date cannot be read. Dates show as written.
 function makeTimeline(p) {
-  const out = [];
-  if (p.birth) out.push({ when: fieldText(p.birth), text: 'Born' + inPlace(p.birthPlace) });
-  if (p.residence) out.push({ when: 'Date unconfirmed', text: 'Residence recorded: ' + fieldText(p.residence) });
-  if (p.occupation) out.push({ when: 'Date unconfirmed', text: 'Occupation recorded: ' + fieldText(p.occupation) });
+  const facts = personEvents(p);
+  const born = facts.filter(f => f.tag === 'BIRT'), died = facts.filter(f => f.tag === 'DEAT');
+  const out = [...born, ...facts.filter(f => f.tag !== 'BIRT' && f.tag !== 'DEAT'), ...familyEvents(p)]
+    .map(f => ({ when: f.when || (f.tag === 'RESI' || f.tag === 'OCCU' ? 'Date unconfirmed' : 'Date unknown'),
+      text: f.text, date: f.when, after: AFTER_DEATH.has(f.tag) }));
   for (const e of Array.isArray(p.events) ? p.events : []) {
     const event = e && typeof e === 'object' ? e : {};
-    out.push({ when: fieldText(event.when) || 'Date unknown', text: fieldText(event.text) });
+    out.push({ when: fieldText(event.when) || 'Date unknown', text: fieldText(event.text), date: fieldText(event.when) });
   }
-  if (p.death) out.push({ when: fieldText(p.death), text: 'Died' + inPlace(p.deathPlace) });
-  return out;
+  const deaths = out.length;
+  out.push(...died.map(f => ({ when: f.when || 'Date unknown', text: f.text, date: f.when, death: true })));
+  let key = -Infinity;
+  const keyed = out.map((entry, i) => {
+    const read = readDate(entry.date).sortKey;
+    if (read !== null) key = read;
+    const kept = read !== null || (i < deaths && (entry.date || entry.when === 'Date unconfirmed'));
+    return { entry, key: kept ? key : Infinity, i };
+  });
+  // On the same date, death goes before what follows it (burial) and after everything else.
+  const rank = e => (e.death ? 1 : e.after ? 2 : 0);
+  keyed.sort((a, b) => a.key - b.key || rank(a.entry) - rank(b.entry) || a.i - b.i);
+  return keyed.map(({ entry }) => ({ when: entry.when, text: entry.text }));
 }
 
 // Every world event that overlaps the years from the birth to the death (or to the present).

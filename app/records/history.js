@@ -87,6 +87,11 @@ function klnReadPending() {
 function klnCommitHistory() {
   clearTimeout(klnHistory.timer);
   klnHistory.timer = null;
+  // A tree half imported is no step: the reading waits until the import is whole.
+  if (importRunning) {
+    klnHistory.timer = setTimeout(klnCommitHistory, KLN_HISTORY_DELAY);
+    return;
+  }
   klnReadPending();
   const p = klnHistory.pending;
   klnHistory.pending = null;

@@ -98,6 +98,12 @@ function addPerson(d = {}) {
   return id;
 }
 
+// Whether the person is known to have died: marked deceased, or a death on record (a date, a place, or a
+// death the GEDCOM file records without any detail).
+function personDeceased(p) {
+  return !!p && (p.privacy === 'deceased' || !!p.death || !!p.deathPlace || keptDeathRecord(p));
+}
+
 // True when `descendant` can be reached from `ancestor` by walking down parent links. Both directions are
 // searched a step at a time so the cost follows the smaller of the two family branches.
 function isDescendant(descendant, ancestor) {

@@ -66,7 +66,9 @@ function treeData() {
 // `parts`, when given, are the texts of the people and links (recordtext.js) that a save writes in their
 // place; the record then holds null for the people instead of copying the map for nothing.
 function treeDataWith(view, parts = null) {
-  return { version: 6, worldOffsets3D: true, persons: parts ? null : storedPersons(persons), edges, ...view };
+  const records = storedGedcomRecords();
+  return { version: 6, worldOffsets3D: true, persons: parts ? null : storedPersons(persons), edges,
+    ...(records ? { gedcomRecords: records } : {}), ...view };
 }
 
 // The fields of the record besides the people and links, in the record's order.
@@ -110,6 +112,8 @@ function queueSave(mode) {
 }
 
 async function saveOpenTree(mode) {
+  // A tree half imported is never stored: the import asks for its own save once it is whole.
+  if (importRunning) return;
   quickSavePending = false;
   lastSaveTimer = saveTimer;
   if (libraryDeleting || !currentTreeId) return;
@@ -153,7 +157,10 @@ async function writeOpenTree(mode) {
 
 function finishSave(id, outcome, claim) {
   setDirectory(outcome.list);
-  if (outcome.stored) noteTreeSaved(id, outcome, claim);
+  if (outcome.stored) {
+    noteTreeSaved(id, outcome, claim);
+    dropClosingJournal();
+  }
   if (currentTreeId === id) reportSave(outcome.stored);
 }
 
@@ -168,15 +175,18 @@ function reportSave(stored) {
   }
 }
 
-// Start-up: the stored library, or, when none was ever stored, one tree made from the older single-tree
-// workspace; then the first tree opens.
+// Start-up: first what windows that closed left in their journals is stored; then the stored library (the
+// lists of both stores taken together, or one made anew from the trees the stores hold), or, when none was
+// ever stored, one tree made from the older single-tree workspace; then the first tree opens.
 async function load() {
-  const stored = await readRecord(DIRECTORY_KEY);
-  if (Array.isArray(stored)) setDirectory(validEntries(stored));
+  const recovered = await recoverClosingJournals();
+  const list = await startupDirectory();
+  if (list) setDirectory(list);
   else await migrateWorkspace();
   libraryReady = true;
   if (treeDirectory.length) await openTree(treeDirectory[0].id, false);
   else clearActiveFamilyAfterDelete();
+  if (recovered) toast(recovered);
 }
 
 // An older version kept one workspace under STORAGE. It is also looked for in localStorage when
@@ -204,6 +214,8 @@ async function openTree(id, saveBefore = true) {
   const record = found && typeof found === 'object' && !Array.isArray(found) ? found : {};
   currentTreeId = id;
   replaceFamily(storedPersonMap(record), record.edges);
+  loadGedcomRecords(record.gedcomRecords);
+  pruneGedcomRecords();
   const named = v => (typeof v === 'string' && persons.has(v) ? v : null);
   const first = named(record.focus) || firstPersonId();
   const open = (Array.isArray(record.expanded) ? record.expanded : []).filter(named);
@@ -221,6 +233,7 @@ async function openTree(id, saveBefore = true) {
   hideHome();
   refreshGenerationControls(false);
   klnResetEditHistory();
+  noteStoredPieces(id, adoptStoredRuns(id));
   syncOpenedTree(id, found);
   update();
   return true;
@@ -259,6 +272,7 @@ function clearActiveFamilyAfterDelete() {
   klnCancelPositionCapture();
   currentTreeId = null;
   replaceFamily(new Map(), []);
+  loadGedcomRecords(null);
   setViewState({ focus: null, selected: null, rootPersonId: null, expanded: [] });
   portraitCache.clear();
   localLayoutCache.key = '';

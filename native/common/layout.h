@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "version.h"
 #include "wtext.h"
 
 constexpr int kPathCap = 2048;  // every path buffer: 2,047 characters and the terminator
@@ -18,7 +19,7 @@ constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersi
 constexpr wchar_t kProfileSubPath[] = L"Kinloom\\BrowserProfile";
 constexpr wchar_t kDisplayName[] = L"Kinloom";
 constexpr wchar_t kPublisher[] = L"Kinloom";
-constexpr wchar_t kDisplayVersion[] = L"0.9.0-preview.2";
+constexpr wchar_t kDisplayVersion[] = L"" KLN_VERSION_TEXT;
 constexpr wchar_t kShortcutDescription[] = L"Open Kinloom";
 
 // Environment buffer for "LOCALAPPDATA": setup and uninstaller, and the launcher's profile folder.

@@ -1,7 +1,9 @@
 // Uninstall_Kinloom.exe: removes the installation in two stages. The first stage (started from the
 // installation folder) asks, copies itself to the temporary folder and starts the copy with
-// "--cleanup"; the copy waits for the first stage to end, then deletes the files, shortcuts,
-// registration and the emptied folder. The browser profile with the user's trees is never touched.
+// "--cleanup"; the copy waits for the first stage to end, removes the copies earlier uninstalls left
+// in the temporary folder, then deletes the files, shortcuts, registration and the emptied folder.
+// While Kinloom is running, both stages ask again before anything is removed. The browser profile
+// with the user's trees is never touched.
 // Exit codes: 0 done or declined, 1 installation folder unknown, 2 own path unreadable, 3 no temporary
 // folder, 4 copy failed, 5 copy did not start.
 #include "common/nocrt.h"
@@ -19,6 +21,9 @@ constexpr wchar_t kNoSelfError[] = L"Unable to identify the uninstaller executab
 constexpr wchar_t kNoTempError[] = L"Cannot access the temporary directory for uninstall.";
 constexpr wchar_t kCopyError[] = L"Unable to prepare the uninstaller. Close the application and try again.";
 constexpr wchar_t kStartError[] = L"Unable to run the uninstaller cleanup stage.";
+constexpr wchar_t kStillOpenQuestion[] =
+    L"Kinloom is still open.\n\nClose all Kinloom windows, then choose Yes to continue uninstalling. Choose No "
+    L"to cancel; nothing has been removed.";
 constexpr wchar_t kRemovedNotice[] =
     L"Kinloom app files have been removed.\n\nYour family-tree saves and photos are still preserved in:\n"
     L"%LOCALAPPDATA%\\Kinloom\\BrowserProfile\\\n\nAny remaining files in the installation folder can be "
@@ -35,8 +40,41 @@ wchar_t gCommand[kPathCap];
 wchar_t gFolder[kPathCap];
 wchar_t gPath[kPathCap];
 
+// Sets folder to the installation folder; false when the local application-data folder is unknown,
+// since the bare sub-path would lie under the root of the current drive.
+bool installFolder(WBuf& folder) {
+  resolveLocalAppData(folder, kLocalAppDataEnvCap);
+  append(folder, kInstallSubPath);
+  return folder.len > wlen(kInstallSubPath);
+}
+
+// True while a program runs from the installed Kinloom.exe (the launcher waits there for as long as
+// Edge shows Kinloom). A running program's file cannot be opened for writing, and one that another
+// program holds without sharing deletion cannot be opened for deletion; either way it would stay
+// behind. A missing file is not in use.
+bool launcherInUse(const WBuf& folder) {
+  WBuf path = wbuf(gPath, kPathCap);
+  append(path, folder.s);
+  appendPath(path, kLauncherName);
+  HANDLE file = CreateFileW(path.s, DELETE | FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(file);
+  return false;
+}
+
+// Asks again for as long as Kinloom is running: true once it is closed, false when the user cancels.
+bool launcherClosed(const WBuf& folder) {
+  while (launcherInUse(folder))
+    if (!askYesNo(kStillOpenQuestion, MB_ICONQUESTION)) return false;
+  return true;
+}
+
 int firstStage() {
   if (!askYesNo(kUninstallQuestion, MB_ICONQUESTION)) return 0;
+  // Without an installation folder there is nothing to check; the cleanup stage reports it.
+  WBuf folder = wbuf(gFolder, kPathCap);
+  if (installFolder(folder) && !launcherClosed(folder)) return 0;
   const DWORD n = GetTempPathW(kTempCap, gTemp);
   if (n == 0 || n >= DWORD(kTempCap)) return fail(kNoTempError, 3);
 
@@ -83,13 +121,44 @@ void leaveCurrentDirectory() {
   if (own.len) SetCurrentDirectoryW(own.s);
 }
 
+// A program cannot delete its own file while it runs, so every cleanup stage leaves its copy in the
+// temporary folder. Removes the copies earlier uninstalls left there: files named exactly like such a
+// copy, except this program's own name. A copy that is still running cannot be deleted and stays.
+void removeEarlierCopies() {
+  const DWORD n = GetTempPathW(kTempCap, gTemp);
+  if (n == 0 || n >= DWORD(kTempCap)) return;
+  WBuf own = wbuf(gPath, kPathCap);
+  append(own, gSelf);
+  const wchar_t* ownName = own.s + lastSeparator(own) + 1;
+  const int ownLength = wlen(ownName);
+
+  WBuf pattern = wbuf(gCopy, kPathCap);
+  append(pattern, gTemp);
+  append(pattern, kTempCopyPrefix);
+  append(pattern, L"*");
+  append(pattern, kTempCopySuffix);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.s, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (!isTempCopyName(found.cFileName) || equalsIgnoringAsciiCase(ownName, ownLength, found.cFileName)) continue;
+    WBuf copy = wbuf(gCopy, kPathCap);
+    append(copy, gTemp);
+    append(copy, found.cFileName);
+    DeleteFileW(copy.s);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 int cleanupStage() {
   Sleep(kFirstStageGraceMs);
+  removeEarlierCopies();
   WBuf folder = wbuf(gFolder, kPathCap);
-  resolveLocalAppData(folder, kLocalAppDataEnvCap);
-  append(folder, kInstallSubPath);
   // Without a base the path would be relative to a drive root: delete nothing.
-  if (folder.len <= wlen(kInstallSubPath)) return fail(kNoInstallFolderError, 1);
+  if (!installFolder(folder)) return fail(kNoInstallFolderError, 1);
+  // Kinloom may have been opened again since the first stage, or this stage started on its own.
+  if (!launcherClosed(folder)) return 0;
   leaveCurrentDirectory();
 
   deleteInFolder(folder, kLauncherName);

@@ -47,8 +47,11 @@ test('names', async () => {
     [['1 NAME //', '2 SURN Berg'], 'Berg'],
     [['1 NAME', '2 GIVN Anna'], 'Anna'],
     [[], 'Unknown ancestor'],
-    [['1 NAME John /Smith/', '1 NAME Johnny /Smith/'], 'Johnny Smith'],
-    [['1 NAME John /Smith/', '1 NAME'], 'Unknown ancestor'],
+    [['1 NAME John /Smith/', '1 NAME Johnny /Smith/'], 'John Smith'],
+    [['1 NAME John /Smith/', '1 NAME'], 'John Smith'],
+    [['1 NAME', '1 NAME Later /One/'], 'Unknown ancestor'],
+    [['1 NAME Anna /Berg/', '1 NAME Other /Name/', '2 GIVN Later', '2 SURN Parts'], 'Anna Berg'],
+    [['1 NAME', '2 GIVN Anna', '1 NAME Other /Name/', '2 SURN Late'], 'Anna'],
     [['1 GIVN Anna'], 'Unknown ancestor'],
     [['1 BIRT', '2 GIVN Anna'], 'Unknown ancestor'],
     [['1 name Mary /Lee/'], 'Mary Lee'],
@@ -137,7 +140,16 @@ test('records other than INDI and FAM never make drafts or families', async () =
     '0 INDI', '1 NAME No id',
     '0 @X1@ _CUSTOM', '1 NAME Custom',
     '0 TRLR'));
-  assert.deepEqual(r, { nodes: {}, families: {}, siblingRefs: [] });
+  assert.deepEqual({ nodes: r.nodes, families: r.families, siblingRefs: r.siblingRefs },
+    { nodes: {}, families: {}, siblingRefs: [] });
+  // They are kept as they stand, the header and trailer aside.
+  assert.deepEqual(r.kept.records, [
+    { xref: '@S1@', text: '0 SUBM\n1 NAME Submitter Person' },
+    { xref: '@N1@', text: '0 NOTE\n1 CONT 0 @I9@ INDI' },
+    { xref: '@R1@', text: '0 REPO\n1 NAME Archive' },
+    { xref: null, text: '0 INDI\n1 NAME No id' },
+    { xref: '@X1@', text: '0 _CUSTOM\n1 NAME Custom' },
+  ]);
 });
 
 test('drafts in the order ids are introduced; one id in two INDI records fills one draft', async () => {

@@ -30,7 +30,7 @@ const FILES = [
   ['555SAMPLE16LE.GED', 3, ['Robert Eugene Williams', 'Mary Ann Wilson', 'Joe Williams']],
   ['utf8_cr_nobom.ged', 10, ['John Grüber', 'Mary Hægermann', 'Daniel Ćuarón', 'Michael Garçon']],
   ['Issue87.ged', 2, ['First Last']],
-  ['maximal70.ged', 4, ['Immigrant Name', 'Professional Name']],
+  ['maximal70.ged', 4, ['Lt. Cmndr. Joseph "John" de Allen jr.', 'Maiden Name']],
   ['minimal55indented.ged', 0, []],
   ['issue102_100levels.ged', 0, []],
 ];

@@ -89,26 +89,44 @@ test('long values are cut into CONC lines of at most 255 characters, never besid
   assert.equal(r.nodes['@I1@'].birthPlace, place);
 });
 
-test('families: shared parents, half siblings, childless couples, one parent, HUSB and WIFE by sex', async () => {
-  const family = async (people, links) => {
-    await setTree(people.map(([id, sex]) => [id, { name: id, sex }]), links);
-    return (await gedcom()).split('\r\n').filter(l => /^(0 @F|1 (HUSB|WIFE|CHIL))/.test(l));
-  };
-  // A couple that already shares a child family gets no second one.
-  assert.deepEqual(await family([['b', 'M'], ['a', 'F'], ['k', '']],
-    [['a', 'b', 'spouse'], ['b', 'k', 'parent'], ['a', 'k', 'parent']]),
-  ['0 @F1@ FAM', '1 WIFE @I2@', '1 HUSB @I1@', '1 CHIL @I3@']);
-  // Unknown sexes: the first of the sorted parents is HUSB; two men are both HUSB.
-  assert.deepEqual(await family([['q', ''], ['p', ''], ['k', ''], ['m1', 'M'], ['m2', 'M'], ['j', '']],
-    [['q', 'k', 'parent'], ['p', 'k', 'parent'], ['m2', 'j', 'parent'], ['m1', 'j', 'parent']]),
-  ['0 @F1@ FAM', '1 HUSB @I2@', '1 WIFE @I1@', '1 CHIL @I3@', '0 @F2@ FAM', '1 HUSB @I4@', '1 HUSB @I5@',
-    '1 CHIL @I6@']);
-  // A lone parent, a three-parent family (whose couple a, b gets no family of its own), a childless couple.
-  assert.deepEqual(await family([['a', 'F'], ['b', 'M'], ['c', ''], ['k', ''], ['l', ''], ['x', 'M'], ['y', 'F']],
-    [['a', 'b', 'spouse'], ['c', 'k', 'parent'], ['a', 'l', 'parent'], ['b', 'l', 'parent'], ['c', 'l', 'parent'],
-      ['y', 'x', 'spouse']]),
-  ['0 @F1@ FAM', '1 HUSB @I3@', '1 CHIL @I4@', '0 @F2@ FAM', '1 WIFE @I1@', '1 HUSB @I2@', '1 WIFE @I3@',
-    '1 CHIL @I5@', '0 @F3@ FAM', '1 WIFE @I7@', '1 HUSB @I6@']);
+// The family records of a tree as [HUSB/WIFE/CHIL lines] per family, and every person's FAMC and FAMS lines.
+async function familyLines(people, links) {
+  await setTree(people.map(([id, sex]) => [id, { name: id, sex }]), links);
+  const records = (await gedcom()).split(/\r\n(?=0 )/).map(r => r.split('\r\n'));
+  const families = records.filter(r => / FAM$/.test(r[0])).map(r => r.filter(l => /^1 (HUSB|WIFE|CHIL) /.test(l)));
+  const members = records.filter(r => / INDI$/.test(r[0])).map(r => r.filter(l => /^1 FAM[CS] /.test(l)));
+  return { families, members };
+}
+
+test('families: one per couple, one per parent without a partner among the child\'s parents, never more than two parents', async () => {
+  for (const [label, people, links, families] of [
+    ['a couple that shares a child gets one family', [['b', 'M'], ['a', 'F'], ['k', '']],
+      [['a', 'b', 'spouse'], ['b', 'k', 'parent'], ['a', 'k', 'parent']],
+      [['1 WIFE @I2@', '1 HUSB @I1@', '1 CHIL @I3@']]],
+    ['two parents who are not a couple each get a family of their own', [['q', ''], ['p', ''], ['k', '']],
+      [['q', 'k', 'parent'], ['p', 'k', 'parent']],
+      [['1 HUSB @I1@', '1 CHIL @I3@'], ['1 HUSB @I2@', '1 CHIL @I3@']]],
+    ['a child of two couples (birth and adoptive parents) is a child of both', [['a', 'M'], ['b', 'F'], ['c', 'M'],
+      ['d', 'F'], ['k', '']],
+      [['a', 'b', 'spouse'], ['c', 'd', 'spouse'], ['a', 'k', 'parent'], ['b', 'k', 'parent'], ['c', 'k', 'parent'],
+        ['d', 'k', 'parent']],
+      [['1 HUSB @I1@', '1 WIFE @I2@', '1 CHIL @I5@'], ['1 HUSB @I3@', '1 WIFE @I4@', '1 CHIL @I5@']]],
+    ['a couple that co-parents with a third person keeps its own family', [['a', 'M'], ['b', 'F'], ['c', 'F'],
+      ['k1', ''], ['k2', '']],
+      [['a', 'b', 'spouse'], ['a', 'k1', 'parent'], ['b', 'k1', 'parent'], ['a', 'k2', 'parent'], ['c', 'k2', 'parent']],
+      [['1 HUSB @I1@', '1 WIFE @I2@', '1 CHIL @I4@'], ['1 HUSB @I1@', '1 CHIL @I5@'], ['1 WIFE @I3@', '1 CHIL @I5@']]],
+    ['a lone parent, a childless couple, two men as a couple', [['c', ''], ['k', ''], ['x', 'M'], ['y', 'F'],
+      ['m1', 'M'], ['m2', 'M']],
+      [['c', 'k', 'parent'], ['y', 'x', 'spouse'], ['m1', 'm2', 'spouse']],
+      [['1 HUSB @I1@', '1 CHIL @I2@'], ['1 WIFE @I4@', '1 HUSB @I3@'], ['1 HUSB @I5@', '1 HUSB @I6@']]],
+  ]) {
+    const { families: written, members } = await familyLines(people, links);
+    assert.deepEqual(written, families, label);
+    // Both sides agree: a FAMC for every CHIL, a FAMS for every HUSB or WIFE.
+    const fromFamilies = written.flatMap((lines, f) => lines.map(l => [l.split(' ')[2], l.startsWith('1 CHIL') ? 'FAMC' : 'FAMS', f + 1]));
+    const fromPeople = members.flatMap((lines, i) => lines.map(l => [`@I${i + 1}@`, l.split(' ')[1], Number(l.split(' ')[2].slice(2, -1))]));
+    assert.deepEqual(fromPeople.map(String).sort(), fromFamilies.map(String).sort(), label);
+  }
 });
 
 test('a sibling link is written once, on the record of its first party', async () => {
@@ -119,11 +137,14 @@ test('a sibling link is written once, on the record of its first party', async (
   assert.deepEqual([1, 2, 3].map(siblingLines), [[], ['1 _SIBLING @I1@', '1 _SIBLING @I3@'], []]);
 });
 
-test('"Save as GEDCOM" downloads Kinloom_Tree.ged, and refuses an empty tree', async () => {
+test('"Save as GEDCOM" asks about the living, downloads Kinloom_Tree.ged, and refuses an empty tree', async () => {
   assert.deepEqual(await app.run(() => [$('backupBtn').textContent, $('backupBtn').title]),
     ['Save as GEDCOM', 'Download family data as a GEDCOM file (does not include custom layouts or photos)']);
   await setTree([['a', { name: 'Ann Berg' }]]);
-  const file = await app.download(() => app.click('#backupBtn'));
+  await app.click('#backupBtn');
+  assert.deepEqual(await app.run(() => [$('modalTitle').textContent, $('exportPrivacy').checked, $('modalSave').textContent]),
+    ['Save as GEDCOM', true, 'Save GEDCOM file']);
+  const file = await app.download(() => app.click('#modalSave'));
   assert.equal(file.name, 'Kinloom_Tree.ged');
   assert.deepEqual([...file.bytes.subarray(0, 3)], [...Buffer.from('0 H')], 'no byte-order mark');
   assert.equal(file.bytes.toString('utf8'), await gedcom());
@@ -157,7 +178,9 @@ test('round trip: export then import gives the same people, fields and links', a
     [...(type === 'parent' ? [a, b] : [a, b].sort()), type, role].join('|')).sort();
   const before = await treeSummary(app);
   const beforeFields = await fields();
-  const file = await app.download(() => app.click('#backupBtn'));
+  await app.click('#backupBtn');
+  await app.page.uncheck('#exportPrivacy');
+  const file = await app.download(() => app.click('#modalSave'));
   await app.emptyTree();
   await importText(app, file.bytes, file.name);
   assert.deepEqual(await fields(), beforeFields);

@@ -9,7 +9,10 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { xwdToPng } from './lib/png.mjs';
-import { CAPTION, MB, build, built, place, readBack, removeInstallation, run, start, unixPath, user, winPath } from './lib/wine.mjs';
+import {
+  CAPTION, MB, build, built, edge, openKinloom, place, readBack, removeInstallation, restartSession, run, start, user,
+  winPath,
+} from './lib/wine.mjs';
 
 const IDOK = 1, IDYES = 6, IDNO = 7;
 const TEXT = {
@@ -25,11 +28,15 @@ const TEXT = {
     'trees, photos, or backups.\n\nClose Kinloom before continuing.',
   removed: 'Kinloom app files have been removed.\n\nYour family-tree saves and photos are still preserved in:\n' +
     '%LOCALAPPDATA%\\Kinloom\\BrowserProfile\\\n\nAny remaining files in the installation folder can be removed manually.',
+  stillOpen: 'Kinloom is still open.\n\nClose all Kinloom windows, then choose Yes to continue uninstalling. Choose No to ' +
+    'cancel; nothing has been removed.',
   noTemp: 'Cannot access the temporary directory for uninstall.',
   notCopied: 'Unable to prepare the uninstaller. Close the application and try again.',
 };
 const box = (text, style, result) => ({ owner: 0, text, caption: CAPTION, style, result });
 
+// Every program here runs on the virtual display, also those that show nothing: wine's desktop process,
+// which one of them may start and the next ones share, shows windows only on the display it was started for.
 const screens = path.join(build, 'screens');
 const frameDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kln-xvfb-'));
 let xvfb, display, setup;
@@ -71,25 +78,22 @@ async function answer(id, key) {
   throw new Error(`the box did not take the key ${key}`);
 }
 
-const edgeDir = () => path.join(unixPath('C:\\Program Files (x86)'), 'Microsoft/Edge/Application');
-const edgeRecord = () => path.join(edgeDir(), 'edge-run.txt');
-
 before(async () => {
   xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp', '-fbdir', frameDir],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   display = ':' + (await new Promise((resolve) => xvfb.stdio[3].once('data', (d) => resolve(String(d).trim()))));
+  restartSession({ display });
   setup = place(built.setup, path.join(user.localAppData, '../../Downloads/KinloomSetup.exe'));
-  fs.mkdirSync(edgeDir(), { recursive: true });
-  fs.copyFileSync(path.join(build, 'tests/msedge.exe'), path.join(edgeDir(), 'msedge.exe'));
+  edge.place();
 });
 after(() => {
   xvfb?.kill();
-  fs.rmSync(path.dirname(path.dirname(edgeDir())), { recursive: true, force: true });
+  edge.remove();
   fs.rmSync(frameDir, { recursive: true, force: true });
 });
 beforeEach(() => {
   removeInstallation();
-  fs.rmSync(edgeRecord(), { force: true });
+  fs.rmSync(edge.record, { force: true });
 });
 
 test('setup asks first; No changes nothing', async () => {
@@ -115,9 +119,9 @@ test('Yes installs; Yes to the last question starts Kinloom, which opens Edge', 
   assert.deepEqual(r.boxes, [box(TEXT.install, MB.YESNO_QUESTION, IDYES), box(TEXT.installed, MB.YESNO_INFORMATION, IDYES)]);
   assert.ok(fs.readFileSync(path.join(user.installDir, 'Kinloom.exe')).equals(fs.readFileSync(built.launcher)));
   assert.ok(readBack().entry);
-  assert.ok(await waitFor(() => fs.existsSync(edgeRecord()) && fs.readFileSync(edgeRecord(), 'utf8').includes('\n')));
+  assert.ok(await waitFor(() => fs.existsSync(edge.record) && fs.readFileSync(edge.record, 'utf8').includes('\n')));
   const folder = winPath(user.installDir);
-  assert.deepEqual(fs.readFileSync(edgeRecord(), 'utf8').split('\n').slice(0, 2), [
+  assert.deepEqual(fs.readFileSync(edge.record, 'utf8').split('\n').slice(0, 2), [
     `"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe" --no-first-run --no-default-browser-check ` +
       `--disable-background-mode --user-data-dir="${winPath(user.localAppData)}\\Kinloom\\BrowserProfile" ` +
       `--app="file:///${folder.replace(/\\/g, '/')}/Kinloom.html"`,
@@ -133,7 +137,7 @@ test('No to the last question leaves Kinloom closed', async () => {
   assert.equal(r.code, 0);
   assert.deepEqual(r.boxes.map((b) => b.result), [IDYES, IDNO]);
   assert.ok(fs.existsSync(path.join(user.installDir, 'Kinloom.html')));
-  assert.ok(!fs.existsSync(edgeRecord()));
+  assert.ok(!fs.existsSync(edge.record));
 });
 
 for (const [name, arrange, text, code] of [
@@ -156,32 +160,101 @@ for (const [name, arrange, text, code] of [
 // The temporary copies the first stage made: names that carry a process id.
 const copies = () => fs.readdirSync(user.temp).filter((f) => /^KLN_Uninstaller/.test(f));
 
-test('uninstalling twice: each first stage runs its own temporary copy, which removes everything', async () => {
+function installWithProfile() {
+  assert.equal(run(setup, { commandLine: `"${setup}" /quiet`, display }).code, 0);
+  fs.mkdirSync(user.profileDir, { recursive: true });
+  fs.writeFileSync(path.join(user.profileDir, 'trees.ldb'), 'family');
+  return winPath(path.join(user.installDir, 'Uninstall_Kinloom.exe'));
+}
+
+function assertRemoved() {
+  assert.ok(!fs.existsSync(user.installDir));
+  assert.deepEqual(readBack(), { entry: null, startMenu: null, desktop: null });
+  assert.equal(fs.readFileSync(path.join(user.profileDir, 'trees.ldb'), 'utf8'), 'family');
+}
+
+function assertStillInstalled() {
+  for (const name of ['Kinloom.exe', 'Kinloom.html', 'Uninstall_Kinloom.exe']) assert.ok(fs.existsSync(path.join(user.installDir, name)), name);
+  const found = readBack();
+  assert.ok(found.entry && found.startMenu && found.desktop, 'entry and shortcuts');
+}
+
+test('uninstalling twice: each run removes everything, and only the running copy stays in the temporary folder', async () => {
   for (const f of copies()) fs.rmSync(path.join(user.temp, f));
   for (const round of [1, 2]) {
-    assert.equal(run(setup, { commandLine: `"${setup}" /quiet` }).code, 0);
-    fs.mkdirSync(user.profileDir, { recursive: true });
-    fs.writeFileSync(path.join(user.profileDir, 'trees.ldb'), 'family');
-    const uninstaller = winPath(path.join(user.installDir, 'Uninstall_Kinloom.exe'));
+    const uninstaller = installWithProfile();
     const running = start(uninstaller, { display });
     const question = await nextBox();
     if (round === 1) screenshot('uninstall-question');
     await answer(question, 'y');
     const notice = await nextBox();
     if (round === 1) screenshot('uninstall-removed');
+    // The notice comes from the cleanup stage's own copy, which runs; an earlier round's copy is gone.
+    const whileRunning = copies();
+    assert.equal(whileRunning.length, 1, whileRunning.join());
     await answer(notice, 'Return');
     const r = await running;
     assert.equal(r.code, 0);
     assert.deepEqual(r.boxes, [box(TEXT.uninstall, MB.YESNO_QUESTION, IDYES), box(TEXT.removed, MB.OK_INFORMATION, IDOK)]);
-    assert.ok(!fs.existsSync(user.installDir));
-    assert.deepEqual(readBack(), { entry: null, startMenu: null, desktop: null });
-    assert.equal(fs.readFileSync(path.join(user.profileDir, 'trees.ldb'), 'utf8'), 'family');
-    assert.equal(copies().length, round);
+    assertRemoved();
+    assert.deepEqual(copies(), whileRunning);
+    assert.match(whileRunning[0], /^KLN_Uninstaller[1-9][0-9]*\.exe$/);
+    assert.ok(fs.readFileSync(path.join(user.temp, whileRunning[0])).equals(fs.readFileSync(built.uninstaller)));
   }
-  for (const f of copies()) {
-    assert.match(f, /^KLN_Uninstaller[1-9][0-9]*\.exe$/);
-    assert.ok(fs.readFileSync(path.join(user.temp, f)).equals(fs.readFileSync(built.uninstaller)));
+});
+
+test('uninstalling while Kinloom is open asks again, and No cancels: nothing is removed', async () => {
+  const uninstaller = installWithProfile();
+  const copiesBefore = copies();
+  const kinloom = await openKinloom({ display });
+  try {
+    const running = start(uninstaller, { display });
+    await answer(await nextBox(), 'y');
+    const stillOpen = await nextBox();
+    screenshot('uninstall-still-open');
+    assertStillInstalled();
+    // Yes without closing Kinloom: it is still running, so the question comes again.
+    await answer(stillOpen, 'y');
+    await answer(await nextBox(), 'n');
+    const r = await running;
+    assert.equal(r.code, 0);
+    assert.deepEqual(r.boxes, [
+      box(TEXT.uninstall, MB.YESNO_QUESTION, IDYES),
+      box(TEXT.stillOpen, MB.YESNO_QUESTION, IDYES),
+      box(TEXT.stillOpen, MB.YESNO_QUESTION, IDNO),
+    ]);
+    assertStillInstalled();
+    assert.deepEqual(copies(), copiesBefore, 'no temporary copy was made');
+  } finally {
+    assert.equal(await kinloom.close(), 0);
   }
+  assertStillInstalled();
+});
+
+test('uninstalling while Kinloom is open: once it is closed, Yes goes on and removes everything', async () => {
+  const uninstaller = installWithProfile();
+  const kinloom = await openKinloom({ display });
+  let closed = null;
+  try {
+    const running = start(uninstaller, { display });
+    await answer(await nextBox(), 'y');
+    const stillOpen = await nextBox();
+    assertStillInstalled();
+    closed = await kinloom.close();
+    await answer(stillOpen, 'y');
+    await answer(await nextBox(), 'Return');
+    const r = await running;
+    assert.equal(r.code, 0);
+    assert.deepEqual(r.boxes, [
+      box(TEXT.uninstall, MB.YESNO_QUESTION, IDYES),
+      box(TEXT.stillOpen, MB.YESNO_QUESTION, IDYES),
+      box(TEXT.removed, MB.OK_INFORMATION, IDOK),
+    ]);
+    assertRemoved();
+  } finally {
+    closed ??= await kinloom.close();
+  }
+  assert.equal(closed, 0);
 });
 
 for (const [name, TMP, text, code] of [
@@ -189,7 +262,7 @@ for (const [name, TMP, text, code] of [
   ['a temporary folder that does not exist', 'C:\\kln-no-such-temp', TEXT.notCopied, 4],
 ])
   test(`the first stage stops on ${name} (code ${code}) and changes nothing`, async () => {
-    assert.equal(run(setup, { commandLine: `"${setup}" /quiet` }).code, 0);
+    assert.equal(run(setup, { commandLine: `"${setup}" /quiet`, display }).code, 0);
     const uninstaller = winPath(path.join(user.installDir, 'Uninstall_Kinloom.exe'));
     const running = start(uninstaller, { display, set: { TMP, TEMP: TMP } });
     await answer(await nextBox(), 'y');

@@ -1,12 +1,15 @@
 // Uninstall_Kinloom.exe under wine, without a display: the cleanup stage removes exactly what setup
-// wrote and leaves the browser profile, its guard, the stage switch, and the declined first stage.
+// wrote and leaves the browser profile, its guard, the stage switch, the declined first stage, the
+// removal of earlier temporary copies, and a cleanup that finds Kinloom open.
 // (The answered first stage runs in interactive.e2e.mjs.)
 import { test, before, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { CAPTION, MB, built, hideShellFolder, place, readBack, removeInstallation, run, user, winPath } from './lib/wine.mjs';
+import {
+  CAPTION, MB, build, built, edge, hideShellFolder, openKinloom, place, readBack, removeInstallation, run, start, user, winPath,
+} from './lib/wine.mjs';
 
 const NOTICE =
   'Kinloom app files have been removed.\n\nYour family-tree saves and photos are still preserved in:\n' +
@@ -15,6 +18,9 @@ const QUESTION =
   'Uninstall Kinloom?\n\nThis removes the application and its shortcuts, but DOES NOT delete your saved family trees, ' +
   'photos, or backups.\n\nClose Kinloom before continuing.';
 const NO_FOLDER = 'Cannot determine the protected app installation directory.';
+const STILL_OPEN =
+  'Kinloom is still open.\n\nClose all Kinloom windows, then choose Yes to continue uninstalling. Choose No to cancel; ' +
+  'nothing has been removed.';
 
 const notice = { owner: 0, text: NOTICE, caption: CAPTION, style: MB.OK_INFORMATION, result: -1 };
 let setup;
@@ -157,4 +163,58 @@ test('without a Start Menu folder, the cleanup leaves that shortcut and removes 
   assert.equal(found.desktop, null);
   assert.equal(found.startMenu.path, `${winPath(user.installDir)}\\Kinloom.exe`);
   removeInstallation();
+});
+
+test('the cleanup stage removes the copies earlier uninstalls left, and no other file', async () => {
+  install();
+  const earlier = [4312, 8, 4294967292].map((id) => `KLN_Uninstaller${id}.exe`);
+  for (const name of earlier) fs.copyFileSync(built.uninstaller, path.join(user.temp, name));
+  const others = ['KLN_Uninstaller.exe', 'KLN_Uninstaller012.exe', 'KLN_Uninstaller12a.exe', 'KLN_Uninstaller12.exe.bak',
+    'KLN_Uninstaller12.txt', 'KLN_Uninstaller42949672920.exe', 'Uninstall_Kinloom.exe', 'notes.txt'];
+  for (const name of others) fs.writeFileSync(path.join(user.temp, name), 'not ours');
+  const folder = path.join(user.temp, 'KLN_Uninstaller21.exe');
+  fs.mkdirSync(folder);
+  fs.writeFileSync(path.join(folder, 'inside.txt'), 'kept');
+  // A copy that still runs: a program under such a name, open until the test lets it end.
+  const closeFile = path.join(user.temp, 'close-running-copy');
+  const runningCopy = place(path.join(build, 'tests/msedge.exe'), path.join(user.temp, 'KLN_Uninstaller33.exe'));
+  const running = start(runningCopy, { set: { FAKE_EDGE_CLOSE_FILE: winPath(closeFile) } });
+  try {
+    for (const end = Date.now() + 60000; !fs.existsSync(path.join(user.temp, 'edge-run.txt'));) {
+      assert.ok(Date.now() < end, 'the running copy did not start');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const own = temporaryCopy(77);
+    const r = run(own, { commandLine: `"${own}" --cleanup` });
+    assert.equal(r.code, 0);
+    assert.deepEqual(r.boxes, [notice]);
+    assertRemoved();
+    assert.deepEqual(temporaryCopies().sort(), [...others.filter((n) => n.startsWith('KLN_')), 'KLN_Uninstaller21.exe',
+      'KLN_Uninstaller33.exe', 'KLN_Uninstaller77.exe'].sort());
+    for (const name of others) assert.equal(fs.readFileSync(path.join(user.temp, name), 'utf8'), 'not ours', name);
+    assert.equal(fs.readFileSync(path.join(folder, 'inside.txt'), 'utf8'), 'kept');
+  } finally {
+    fs.writeFileSync(closeFile, '');
+    await running.exited;
+    for (const name of [...others, 'close-running-copy', 'edge-run.txt']) fs.rmSync(path.join(user.temp, name), { force: true });
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('a cleanup stage that finds Kinloom open asks first; unanswered, it removes nothing', async () => {
+  install();
+  edge.place();
+  const kinloom = await openKinloom();
+  let r;
+  try {
+    const copy = temporaryCopy(13);
+    r = run(copy, { commandLine: `"${copy}" --cleanup` });
+  } finally {
+    assert.equal(await kinloom.close(), 0);
+    edge.remove();
+  }
+  assert.equal(r.code, 0);
+  assert.deepEqual(r.boxes, [{ owner: 0, text: STILL_OPEN, caption: CAPTION, style: MB.YESNO_QUESTION, result: -1 }]);
+  assertStillInstalled();
+  assert.equal(fs.readFileSync(path.join(user.profileDir, 'trees.ldb'), 'utf8'), 'family');
 });

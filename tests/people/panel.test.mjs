@@ -116,15 +116,18 @@ test('life story: generated sentences unless a story is recorded; notes box only
     ['Research notes', 'Line one\nLine two']);
 });
 
-test('timeline tab: personal facts in fixed order, never sorted by date', async () => {
+test('timeline tab: personal facts in date order, undated residence and occupation after the fact before them', async () => {
   const cases = [
     [{ name: 'Only Name' }, []],
-    [{ name: 'Full', birth: '1900', birthPlace: 'Lyon', residence: 'Paris', occupation: 'Baker', death: '1850',
-      deathPlace: 'Nice', events: [{ when: '1890', text: 'Moved' }, { when: '', text: '' }, { text: 'Undated' }] },
-    [['1900', 'Born in Lyon'], ['Date unconfirmed', 'Residence recorded: Paris'],
-      ['Date unconfirmed', 'Occupation recorded: Baker'], ['1890', 'Moved'], ['Date unknown', ''],
-      ['Date unknown', 'Undated'], ['1850', 'Died in Nice']]],
-    [{ name: 'Month', birth: 'MAY', death: 'JUN' }, [['MAY', 'Born'], ['JUN', 'Died']]],
+    [{ name: 'Full', birth: '1900', birthPlace: 'Lyon', residence: 'Paris', occupation: 'Baker', death: '1950',
+      deathPlace: 'Nice', events: [{ when: '1890', text: 'Moved' }, { when: '', text: '' }, { text: 'Undated' },
+        { when: 'abt 1920', text: 'Married' }] },
+    [['1890', 'Moved'], ['1900', 'Born in Lyon'], ['Date unconfirmed', 'Occupation recorded: Baker'],
+      ['Date unconfirmed', 'Residence recorded: Paris'], ['abt 1920', 'Married'], ['1950', 'Died in Nice'],
+      ['Date unknown', ''], ['Date unknown', 'Undated']]],
+    // Dates that cannot be read keep birth first and death last.
+    [{ name: 'Month', birth: 'MAY', death: 'JUN', events: [{ when: '1700', text: 'Dated' }] },
+      [['MAY', 'Born'], ['1700', 'Dated'], ['JUN', 'Died']]],
   ];
   for (const [input, entries] of cases) {
     const ids = await app.build([{ ...input, key: 'P' }]);

@@ -1,6 +1,6 @@
-// Reading resources out of a 64-bit Windows executable (PE32+), for checking the icon group and the
-// setup program's payload.
-export const RT = { ICON: 3, RCDATA: 10, GROUP_ICON: 14, MANIFEST: 24 };
+// Reading resources out of a 64-bit Windows executable (PE32+), for checking the icon group, the version
+// resource and the setup program's payload.
+export const RT = { ICON: 3, RCDATA: 10, GROUP_ICON: 14, VERSION: 16, MANIFEST: 24 };
 
 // Map of type id -> Map of resource id -> bytes (first language of each).
 export function resources(buf) {
@@ -63,4 +63,56 @@ export function icoImages(ico) {
     const e = 6 + 16 * i, size = ico.readUInt32LE(e + 8), at = ico.readUInt32LE(e + 12);
     return { width: ico[e] || 256, height: ico[e + 1] || 256, bits: ico.readUInt16LE(e + 6), data: ico.subarray(at, at + size) };
   });
+}
+
+// One node of a version resource and its children: {key, text (wType 1), value (the value's bytes), children}.
+// Every node is length, value length, type, key (UTF-16, terminated), padding to 4 bytes, value,
+// padding, children; a text value's length counts characters, a binary one's bytes.
+function versionNode(buf, at) {
+  const length = buf.readUInt16LE(at), valueLength = buf.readUInt16LE(at + 2), type = buf.readUInt16LE(at + 4);
+  if (type > 1 || length < 6 || at + length > buf.length) throw new Error(`broken version node at ${at}`);
+  let p = at + 6;
+  while (buf.readUInt16LE(p) !== 0) p += 2;
+  const key = buf.toString('utf16le', at + 6, p);
+  p = (p + 2 + 3) & ~3;
+  const valueBytes = type === 1 ? 2 * valueLength : valueLength;
+  const value = buf.subarray(p, p + valueBytes);
+  const node = { key, text: type === 1, value, children: [] };
+  for (p = (p + valueBytes + 3) & ~3; p < at + length; p = (p + buf.readUInt16LE(p) + 3) & ~3)
+    node.children.push(versionNode(buf, p));
+  return node;
+}
+
+// Version resource `id` as {fixed: {file, product (four numbers joined by "."), flagsMask, flags, os, type,
+// subtype}, translations: ["040904b0", ...], strings: {block: {name: text}}}, or null without one.
+export function versionResource(res, id = 1) {
+  const data = res.get(RT.VERSION)?.get(id);
+  if (!data) return null;
+  const buf = Buffer.from(data);  // offsets from the resource's own start, as its alignment is
+  const root = versionNode(buf, 0);
+  if (root.key !== 'VS_VERSION_INFO' || root.value.length !== 52 || root.value.readUInt32LE(0) !== 0xfeef04bd)
+    throw new Error('no VS_FIXEDFILEINFO');
+  const f = root.value, word = (i) => f.readUInt16LE(i);
+  const fixed = {
+    file: [word(10), word(8), word(14), word(12)].join('.'),
+    product: [word(18), word(16), word(22), word(20)].join('.'),
+    flagsMask: f.readUInt32LE(24), flags: f.readUInt32LE(28), os: f.readUInt32LE(32), type: f.readUInt32LE(36),
+    subtype: f.readUInt32LE(40),
+  };
+  const hex4 = (n) => n.toString(16).padStart(4, '0');
+  const translations = [], strings = {};
+  for (const child of root.children) {
+    if (child.key === 'VarFileInfo')
+      for (const v of child.children.filter((c) => c.key === 'Translation'))
+        for (let i = 0; i + 4 <= v.value.length; i += 4) translations.push(hex4(v.value.readUInt16LE(i)) + hex4(v.value.readUInt16LE(i + 2)));
+    if (child.key === 'StringFileInfo')
+      for (const table of child.children)
+        strings[table.key.toLowerCase()] = Object.fromEntries(table.children.map((s) => {
+          if (!s.text) throw new Error(`${s.key} is not text`);
+          const text = s.value.toString('utf16le');
+          if (!text.endsWith('\0')) throw new Error(`${s.key} is not terminated`);
+          return [s.key, text.slice(0, -1)];
+        }));
+  }
+  return { fixed, translations, strings };
 }

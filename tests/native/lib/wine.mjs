@@ -4,6 +4,7 @@
 // MessageBoxW relay tracing, so that every message box shown is read back with its text and style.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -73,6 +74,17 @@ export function wineEnv({ display = null, relay = false } = {}) {
   delete env.WAYLAND_DISPLAY;
   if (display) env.DISPLAY = display;
   return env;
+}
+
+// Ends every program in the prefix and starts the wine session afresh for a display, as wine.sh init
+// does without one: a persistent server, and wine's own services started with no output to hold (they
+// inherit the output handles of the first program and live on). run() does not wait for the desktop
+// process a program started, which outlives it by a second or two; one started without a display
+// would show the next programs' dialogs nowhere.
+export function restartSession({ display = null } = {}) {
+  const env = wineEnv({ display });
+  for (const args of [['-k'], ['-w'], ['-p']]) spawnSync('wineserver', args, { env, stdio: 'ignore' });
+  spawnSync('wine', ['cmd', '/c', 'exit', '0'], { env, stdio: 'ignore', timeout: 120000 });
 }
 
 export function wine(args, options = {}) {
@@ -155,21 +167,48 @@ function result(r) {
 // Runs a Windows program (path on C: or T:) and waits for it: {code (null if it did not start), boxes,
 // writes (its registry writes), stdout, stderr}.
 // commandLine is given to the program as it is (default: its quoted path); no display unless given.
+// The output goes to files, not pipes: wine's desktop process, when this program starts it, inherits
+// the output handles, and a pipe would keep the call waiting for as long as the desktop lives (which
+// is as long as any other program of the test runs).
 export function run(program, { commandLine, display = null, ...envOptions } = {}) {
   const args = ['T:\\tests\\envrun.exe', ...envrunArgs(envOptions), '--', program];
   if (commandLine !== undefined) args.push(commandLine);
-  return result(wine(args, { display, relay: true }));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kln-run-'));
+  const files = [path.join(dir, 'stdout'), path.join(dir, 'stderr')];
+  const fds = files.map((f) => fs.openSync(f, 'w'));
+  try {
+    const r = spawnSync('wine', args, { env: wineEnv({ display, relay: true }), stdio: ['ignore', ...fds], timeout: 120000 });
+    if (r.error) throw r.error;
+    const [stdout, stderr] = files.map((f) => fs.readFileSync(f, 'utf8'));
+    return result({ stdout, stderr });
+  } finally {
+    fds.forEach((fd) => fs.closeSync(fd));
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
-// The same, started in the background (for dialogs answered while it runs): a promise of the result.
+// The same, started in the background (for dialogs answered while it runs): a promise of the result,
+// which comes once every process started on the way has let go of the output. Its `exited` is a promise
+// of the program's exit code alone, kept as soon as the program ends (wine's desktop process, when this
+// program started it, holds the output until all other programs are gone).
 export function start(program, { commandLine, display = null, ...envOptions } = {}) {
   const args = ['T:\\tests\\envrun.exe', ...envrunArgs(envOptions), '--', program];
   if (commandLine !== undefined) args.push(commandLine);
   const child = spawn('wine', args, { env: wineEnv({ display, relay: true }) });
-  let stdout = '', stderr = '';
-  child.stdout.on('data', (d) => (stdout += d));
+  let stdout = '', stderr = '', exit;
+  const exited = new Promise((resolve) => (exit = resolve));
+  child.stdout.on('data', (d) => {
+    stdout += d;
+    const m = /exit=(\d+)/.exec(stdout);
+    if (m) exit(Number(m[1]));
+  });
   child.stderr.on('data', (d) => (stderr += d));
-  return new Promise((resolve) => child.on('close', () => resolve(result({ stdout, stderr }))));
+  const done = new Promise((resolve) => child.on('close', () => {
+    exit(null);
+    resolve(result({ stdout, stderr }));
+  }));
+  done.exited = exited;
+  return done;
 }
 
 // Copies a built program into the prefix (drive C:) and gives its Windows path.
@@ -204,6 +243,29 @@ function valuesOf(lines) {
 function linkOf(lines) {
   if (lines[0] === 'unreadable') return null;
   return Object.fromEntries(lines.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
+}
+
+// The version resources of files (Windows paths) as version.dll reads them, in one wine start:
+// [{file, product (four numbers), flags, os, type (numbers), translations, strings: {block: {name: text}}}],
+// null for a file without one.
+export function versionInfo(files) {
+  return probe(files.map((f) => ['ver', f])).map((lines) => {
+    if (lines[0] === 'unreadable') return null;
+    const out = { translations: [], strings: {} };
+    for (const line of lines) {
+      const [, key, value] = /^(\w+)=(.*)$/.exec(line) ?? [];
+      if (key === 'translation') {
+        out.translations.push(value);
+        out.strings[value] = {};
+      } else if (key) {
+        out[key] = key === 'file' || key === 'product' ? value : parseInt(value, 16);
+      } else {
+        const [, block, name, text] = /^([0-9a-f]{8}) (\w+)=(.*)$/.exec(line);
+        out.strings[block][name] = text;
+      }
+    }
+    return out;
+  });
 }
 
 // Registry values of HKCU\subkey by name: [{name, type, bytes, data}], or null without the key.
@@ -244,6 +306,49 @@ export function removeInstallation() {
   fs.rmSync(user.desktopShortcut, { force: true });
   fs.rmSync(user.startMenuShortcut, { force: true });
   entryStale = true;
+}
+
+// The stand-in msedge.exe (tests/native/tools/fake_edge.cpp) where the launcher looks first, under
+// C:\Program Files (x86); it records each start in edge-run.txt beside itself.
+export const edge = {
+  get folder() { return path.join(driveC, 'Program Files (x86)/Microsoft/Edge/Application'); },
+  get record() { return path.join(this.folder, 'edge-run.txt'); },
+  place() {
+    fs.mkdirSync(this.folder, { recursive: true });
+    fs.copyFileSync(path.join(build, 'tests/msedge.exe'), path.join(this.folder, 'msedge.exe'));
+  },
+  remove() { fs.rmSync(path.join(driveC, 'Program Files (x86)/Microsoft'), { recursive: true, force: true }); },
+};
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Kinloom opened from the installation folder and left open: the installed launcher runs, waiting for
+// the stand-in Edge (placed first), until close() ends Edge as a user closes the window; close() gives
+// back the launcher's exit code. Give the display the other programs of the test use: wine's desktop,
+// which the launcher may start, serves them all.
+export async function openKinloom({ display = null } = {}) {
+  const closeFile = path.join(driveC, 'kln-close-edge');
+  fs.rmSync(closeFile, { force: true });
+  fs.rmSync(edge.record, { force: true });
+  const launcher = winPath(path.join(user.installDir, 'Kinloom.exe'));
+  let ended;
+  const running = start(launcher, { display, set: { FAKE_EDGE_CLOSE_FILE: winPath(closeFile) } });
+  running.exited.then((code) => (ended = code));
+  for (const end = Date.now() + 60000; !fs.existsSync(edge.record);) {
+    // null: wine ended without the launcher's exit code, so its output is complete.
+    if (ended === null) throw new Error(`the launcher did not run: ${(await running).stderr.slice(-2000)}`);
+    if (ended !== undefined) throw new Error(`the launcher ended with code ${ended} before Edge started`);
+    if (Date.now() > end) throw new Error('Edge did not start within a minute');
+    await pause(100);
+  }
+  return {
+    async close() {
+      fs.writeFileSync(closeFile, '');
+      const code = await running.exited;
+      fs.rmSync(closeFile, { force: true });
+      return code;
+    },
+  };
 }
 
 export function sameBytes(a, b) {

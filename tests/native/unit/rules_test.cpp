@@ -1,6 +1,7 @@
 // Table tests of the rules the native programs share: bounded text, the LOCALAPPDATA rule, silent
 // switches, the document's file address, Edge's command line, the uninstaller's stage switch and
-// temporary copy name. Runs under wine: rules_test GROUP; prints each failure, exits 1 if any.
+// temporary copy name, and which names in the temporary folder are such copies. Runs under wine:
+// rules_test GROUP; prints each failure, exits 1 if any.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -242,6 +243,30 @@ void uninstallerRules() {
     appendTempCopyPath(b, folder, pid);
     expectText(L"temporary copy for " + std::to_wstring(pid), b.s, want);
   }
+
+  // Names an earlier uninstall's copy can have, and neighbours in the temporary folder that are not one.
+  const std::pair<const wchar_t*, bool> names[] = {
+      {L"KLN_Uninstaller4312.exe", true},
+      {L"KLN_Uninstaller8.exe", true},
+      {L"KLN_Uninstaller4294967292.exe", true},
+      {L"KLN_Uninstaller.exe", false},
+      {L"KLN_Uninstaller04312.exe", false},
+      {L"KLN_Uninstaller0.exe", false},
+      {L"KLN_Uninstaller42949672920.exe", false},
+      {L"KLN_Uninstaller12a.exe", false},
+      {L"KLN_Uninstaller-12.exe", false},
+      {L"KLN_Uninstaller12.exe.bak", false},
+      {L"KLN_Uninstaller12.ex", false},
+      {L"KLN_Uninstaller12.EXE", false},
+      {L"kln_uninstaller12.exe", false},
+      {L"KLN_Uninstaller12", false},
+      {L"KLN_Uninstalle12.exe", false},
+      {L"xKLN_Uninstaller12.exe", false},
+      {L"Uninstall_Kinloom.exe", false},
+      {L"", false},
+  };
+  for (const auto& [name, want] : names)
+    expectTrue(std::wstring(L"temporary copy name [") + name + L"]", isTempCopyName(name), want);
 }
 
 }  // namespace
