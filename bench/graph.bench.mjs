@@ -1,5 +1,6 @@
 // Graph painting: the time of one frame in 2D and 3D for 100 and 1,100 displayed people (detailed renderer)
-// and 10,000 and 100,000 (dense overview), and the frame rate while the view is panned with the keyboard.
+// and 10,000 and 100,000 (dense overview), the frame rate while the view is panned with the keyboard and the
+// time its glide takes to stop, and the paints per second that the timed repaints make in a still view.
 // "script" is the paint routine itself; "with raster" also waits until the canvas has been rasterised.
 // Wall-clock figures: the machine's load average is printed first, since a busy machine inflates them.
 // Layout arrangements counted during panning must be 0: panning never re-runs the layout.
@@ -109,8 +110,33 @@ async function panning(app, to3) {
       if (window['__bench_' + fn]) window[fn] = window['__bench_' + fn];
     return window.__bench;
   });
-  await new Promise(done => setTimeout(done, 600));
-  return [result.frames / 2, result.arrangements];
+  // The glide after the release: about 0.65 s of frames when every frame keeps up.
+  const glide = await app.run(async () => {
+    const start = performance.now();
+    while ((graphNavX !== 0 || graphNavY !== 0) && performance.now() - start < 10000)
+      await new Promise(r => requestAnimationFrame(r));
+    return performance.now() - start;
+  });
+  return [result.frames / 2, result.arrangements, glide];
+}
+
+// Paints per second made by the timed repaints alone while the view stands still for two seconds: about 21
+// in a small tree (a repaint after more than 42 ms, at the next frame), fewer when the machine cannot keep
+// up; under one in a very large tree seen from far away.
+async function stillRepaints(app) {
+  return app.run(async () => {
+    if (mode3) modeSwitch(false);
+    fitGraph();
+    let n = 0;
+    const real = draw;
+    draw = () => { if (renderNeeded) n++; return real(); };
+    try {
+      await new Promise(done => setTimeout(done, 2000));
+    } finally {
+      draw = real;
+    }
+    return n / 2;
+  });
 }
 
 export async function run(app) {
@@ -131,11 +157,14 @@ export async function runSizes(app, sizes, pan) {
     }
     if (pan && (n === 1100 || n === 10000)) {
       for (const to3 of [false, true]) {
-        const [fps, arrangements] = await panning(app, to3);
+        const [fps, arrangements, glide] = await panning(app, to3);
         rows.push([`keyboard pan ${shown} people, ${to3 ? '3D' : '2D'}: frames painted per second`, fps, 'fps']);
         rows.push([`keyboard pan ${shown} people, ${to3 ? '3D' : '2D'}: layout arrangements while panning`, arrangements, '']);
+        rows.push([`keyboard pan ${shown} people, ${to3 ? '3D' : '2D'}: glide after the release until still`, glide]);
       }
     }
+    if (pan && (n === 100 || n === 10000))
+      rows.push([`timed repaints of ${shown} people, fitted 2D view standing still`, await stillRepaints(app), 'paints/s']);
     await app.run(() => { if (mode3) modeSwitch(false); });
   }
   return rows;

@@ -1,5 +1,7 @@
 // Browser harness for `node --test` files: opens the real dist/Kinloom.html in headless Chromium through
-// playwright-core, one browser (and one fresh profile) per test file, shared by the tests of that file.
+// playwright-core. The files of a run share one browser (shared-browser.mjs); each file gets a fresh
+// browser context of it, whose storage no other file sees, kept across the tests of that file. A file
+// that restarts the browser on its profile (`relaunch`) asks for its own browser with `profile: true`.
 //
 //   import { test } from 'node:test';
 //   import { useApp } from '../harness.mjs';
@@ -17,6 +19,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { acquireBrowser, releaseBrowser } from './shared-browser.mjs';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const DOCUMENT = process.env.KINLOOM_DOCUMENT || path.join(ROOT, 'dist', 'Kinloom.html');
@@ -36,28 +39,49 @@ export function scratchFolder(prefix = 'kinloom-test-') {
   return dir;
 }
 
+// What every browser context of the tests is given, from the App's options.
+const contextOptions = options => ({
+  acceptDownloads: true,
+  viewport: options.viewport || { width: 1280, height: 800 },
+  locale: options.locale || 'en-US',
+  timezoneId: options.timezoneId || 'UTC',
+});
+
+// A browser of its own on the profile folder: storage survives closing it and launching it again.
 export async function launchBrowser(profileDir, options = {}) {
   if (!fs.existsSync(DOCUMENT)) throw new Error(`missing ${DOCUMENT}: run make document first`);
   return chromium.launchPersistentContext(profileDir, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_ARGS,
-    acceptDownloads: true,
-    viewport: options.viewport || { width: 1280, height: 800 },
-    locale: options.locale || 'en-US',
-    timezoneId: options.timezoneId || 'UTC',
+    ...contextOptions(options),
   });
+}
+
+// A fresh context (storage of its own, nothing kept after it closes) of the browser the test files share.
+async function sharedContext(options) {
+  if (!fs.existsSync(DOCUMENT)) throw new Error(`missing ${DOCUMENT}: run make document first`);
+  const browser = await acquireBrowser(CHROMIUM_ARGS);
+  try {
+    return await browser.newContext(contextOptions(options));
+  } catch (e) {
+    await releaseBrowser();
+    throw e;
+  }
 }
 
 const matches = (pattern, text) => typeof pattern === 'string' ? text.includes(pattern) : pattern.test(text);
 
 // One application page, kept across the tests of a file. Methods are thin, named after what a user or a
 // test does; `page` and `context` stay available for anything else playwright offers.
+// Options: viewport, locale, timezoneId, timeout (of every wait, ms); `profile: false` opens a context of
+// the shared browser instead of a browser of its own on a profile folder (useApp's default).
 export class App {
   constructor(options = {}) {
     this.options = options;
-    this.dir = null;
+    this.dir = null;          // scratch folder: the profile (when there is one) and files a test writes
     this.context = null;
+    this.shared = false;      // the context belongs to the shared browser
     this.page = null;
     this.answers = [];        // queued answers for the next confirm/prompt/alert boxes
     this.dialogs = [];        // {type, message, defaultValue, answer} of every box shown in the current test
@@ -71,8 +95,16 @@ export class App {
 
   async launch() {
     if (!this.dir) this.dir = scratchFolder();
-    this.context = await launchBrowser(this.profile, this.options);
-    this.page = this.context.pages()[0] || await this.context.newPage();
+    if (this.shared) await releaseBrowser();
+    this.shared = false;
+    if (this.options.profile === false) {
+      this.context = await sharedContext(this.options);
+      this.shared = true;
+      this.page = await this.context.newPage();
+    } else {
+      this.context = await launchBrowser(this.profile, this.options);
+      this.page = this.context.pages()[0] || await this.context.newPage();
+    }
     this.page.setDefaultTimeout(this.options.timeout || 30000);
     this.watch(this.page);
     return this;
@@ -104,21 +136,34 @@ export class App {
 
   // Loads the document and waits until start-up has finished (library overlay shown, a frame painted).
   async open() {
-    this.requests = [];
-    await this.page.goto(DOCUMENT_URL, { waitUntil: 'load' });
+    await this.navigate(() => this.page.goto(DOCUMENT_URL, { waitUntil: 'load' }));
     await this.ready();
     return this;
   }
 
   async reload() {
-    this.requests = [];
-    await this.page.reload({ waitUntil: 'load' });
+    await this.navigate(() => this.page.reload({ waitUntil: 'load' }));
     await this.ready();
     return this;
   }
 
+  // Loads a page with `go`. Headless Chromium now and then (about one load in 150) gives the new page a
+  // localStorage that is cut off from the stored one: it reads empty and loses what is written, until the
+  // next load. A page that finds no entry where the page before it had some is loaded again.
+  async navigate(go) {
+    const entries = () => this.page.evaluate(() => localStorage.length).catch(() => 0);
+    for (let attempt = 1; ; attempt++) {
+      const before = await entries();
+      this.requests = [];
+      await go();
+      if (attempt === 3 || before === 0 || await entries() > 0) return;
+    }
+  }
+
   // A real restart: the browser closes and starts again on the same profile folder.
   async relaunch() {
+    if (this.options.profile === false)
+      throw new Error('relaunch() restarts the browser on its profile folder: open the file with useApp({ profile: true })');
     await this.context.close();
     await this.launch();
     return this.open();
@@ -134,13 +179,26 @@ export class App {
     await this.frames(2);
   }
 
+  // Ends the studio card as a user does, with Enter, and waits until it is gone. The card's fade is the
+  // page's own reduced-motion fade (0.15 s instead of 0.85 s): the browser reports reduced motion until
+  // then. The splash tests check both fades.
+  async passSplash() {
+    const splash = this.page.locator('#kln-studio-splash');
+    const state = await splash.evaluate(el => el.classList.contains('kln-splash-out') ? 'fading' : 'up').catch(() => 'gone');
+    if (state === 'gone') return this;
+    await this.page.emulateMedia({ reducedMotion: 'reduce' });
+    try {
+      if (state === 'up') await this.page.keyboard.press('Enter');
+      await splash.waitFor({ state: 'detached', timeout: 5000 });
+    } finally {
+      await this.page.emulateMedia({ reducedMotion: null });
+    }
+    return this;
+  }
+
   // Leaves the start screens as a user does: the studio card (Enter), "Start Exploring", then the library.
   async enter() {
-    const splash = this.page.locator('.kln-studio-splash');
-    if (await splash.count() && await splash.first().isVisible()) {
-      await this.page.keyboard.press('Enter');
-      await splash.first().waitFor({ state: 'hidden', timeout: 3000 }).catch(() => {});
-    }
+    await this.passSplash();
     const launch = this.page.locator('#sollaryLaunch');
     if (await launch.isVisible()) {
       await launch.getByRole('button', { name: /Start Exploring/ }).click();
@@ -165,6 +223,14 @@ export class App {
       const step = () => (n-- > 0 ? requestAnimationFrame(step) : done());
       step();
     }), n);
+  }
+
+  // Waits until the open tree has nothing waiting: no save or edit-history step on its timer, no save under
+  // way. Checked after a frame, since a paint may store positions and so ask for a save of its own.
+  async settle() {
+    await this.frames(1);
+    await this.page.waitForFunction(() =>
+      !klnHistory.timer && saveTimer === lastSaveTimer && !quickSavePending && savesRunning === 0);
   }
 
   // Page-context evaluation: a string expression, or a function with one serialisable argument.
@@ -281,11 +347,13 @@ export class App {
   // A box with no queued answer is dismissed. Every box is recorded in `dialogs`.
   answer(...answers) { this.answers.push(...answers); }
 
-  // Runs `action` and returns the download it starts: {name, bytes}.
+  // Runs `action` and returns the download it starts: {name, bytes}. Read as a stream, which also works
+  // when the browser runs in another process.
   async download(action) {
     const [download] = await Promise.all([this.page.waitForEvent('download'), action()]);
-    const file = await download.path();
-    return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    return { name: download.suggestedFilename(), bytes: Buffer.concat(chunks) };
   }
 
   text(selector) { return this.page.locator(selector).first().innerText(); }
@@ -327,6 +395,8 @@ export class App {
 
   async close() {
     if (this.context) await this.context.close().catch(() => {});
+    if (this.shared) await releaseBrowser();
+    this.shared = false;
     this.context = this.page = null;
     if (this.dir && !process.env.KINLOOM_KEEP_PROFILE) fs.rmSync(this.dir, { recursive: true, force: true });
   }
@@ -335,8 +405,10 @@ export class App {
 // Registers the hooks of a test file: launch and open before the first test (and leave the start screens
 // unless `enter: false`), error check after each test, close after the last. `setup(app)` runs last in the
 // same hook: a file's own top-level before() would not wait for the launch (root hooks run concurrently).
+// The file works in a fresh context of the shared browser, or with `profile: true` in a browser of its own
+// on a profile folder, which `relaunch()` needs.
 export function useApp(options = {}) {
-  const app = new App(options);
+  const app = new App({ ...options, profile: !!options.profile });
   before(async () => {
     await app.launch();
     app.startTest();

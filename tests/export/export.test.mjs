@@ -8,12 +8,7 @@ import path from 'node:path';
 import { useApp } from '../harness.mjs';
 import { tool, scratch, zipEntries, zipData, pngSize, jpegSize, pdfXref, pdfJpegs } from './files.mjs';
 
-// The export changes the hover and the unlinked switch only through their owners' setters; where the page
-// does not provide them yet, these stand-ins do the same so that the rest of the export can be tested.
-const app = useApp({ timeout: 60000, setup: app => app.eval(`(() => {
-  if (typeof setHover !== 'function') window.setHover = id => { hover = id; };
-  if (typeof klnSetShowUnlinked !== 'function') window.klnSetShowUnlinked = on => { klnShowUnlinked = on; };
-})()`) });
+const app = useApp({ timeout: 60000 });
 const today = () => new Date().toISOString().slice(0, 10);
 
 // Ann (parent) and Ben (child), placed by their 2D offsets so that at detail 1 Ben's orb stands dx, dy
@@ -87,7 +82,7 @@ const viewSnapshot = () => app.run(() => {
   const c = $('tree'), t = c.getContext('2d').getTransform();
   return {
     zoom, shiftX, shiftY, w, h, device, mode3, rotation, tilt, target: { ...cameraTarget3D },
-    hover: typeof hover === 'undefined' ? null : hover, generationDepth, includeDescendants, klnShowUnlinked,
+    hover, generationDepth, includeDescendants, klnShowUnlinked,
     focus, selected, rootPersonId, canvas: [c.width, c.height, c.style.width, c.style.height, t.a, t.d],
     tree: JSON.stringify([[...persons.entries()], edges]),
   };

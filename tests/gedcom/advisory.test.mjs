@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
 import { ADVISORY_KEY, fileFor, nextToast } from './helpers.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 
 const LAYER = '.kln-gedcom-notice-layer';
 const CONTINUE = 'I understand — continue';

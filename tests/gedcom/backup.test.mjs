@@ -32,7 +32,12 @@ async function restore(content) {
   const [chooser] = await Promise.all([app.page.waitForEvent('filechooser'),
     app.page.getByRole('button', { name: 'Restore a backup' }).click()]);
   await chooser.setFiles({ name: 'Kinloom_Backup.json', mimeType: 'application/json', buffer: Buffer.from(text) });
-  await app.page.waitForFunction(() => $('toast').textContent !== '', null, { timeout: 3000 }).catch(() => {});
+  // A restore ends with its toast, or without one once the user refused the replacement.
+  const refused = () => app.dialogs.some(d => d.type === 'confirm' && !d.answer);
+  for (const deadline = Date.now() + 10000; !refused() && Date.now() < deadline;) {
+    if (await app.run(() => $('toast').textContent !== '')) break;
+    await new Promise(done => setTimeout(done, 20));
+  }
   await app.call('closeModal');
   return (await app.text('#toast')) || null;
 }
@@ -124,6 +129,56 @@ test('a backup made and restored at once reproduces the tree, cameras and settin
   assert.equal(await app.run(() => $('mode2').classList.contains('active')), true);
   assert.deepEqual([after.lineMode, after.pedigreeMode], ['shared', 'tidy']);
 });
+
+// What the backup promises to keep that GEDCOM loses (portraits, stories, sources, orb styles and positions,
+// line colours and handles, roles, custom sibling links), with every other field of the records.
+const PORTRAIT = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+const FULL_PEOPLE = [
+  ['pa', { name: 'Ada Lovell', birth: '10 Dec 1815', death: '1852', sex: 'F', birthPlace: 'London', deathPlace: 'Marylebone',
+    residence: 'Ockham Park', occupation: 'Mathematician', bio: 'Wrote the first published program.\nLoved horses.',
+    notes: 'Letters at the Bodleian.\n\nCheck the 1841 census.', photo: PORTRAIT,
+    events: [{ when: '1835', text: 'Married William' }, { when: '1843', text: 'Published the Notes' }],
+    sources: [{ title: 'Parish register', url: 'https://records.example/ada', detail: 'folio 12' }, { title: 'Family bible', url: '', detail: '' }],
+    external: { gramps: 'I0001', rin: '7' }, privacy: 'deceased',
+    orbOffset2D: { x: 12.5, y: -40 }, orbOffset3D: { x: 3, y: -7.25, z: 18 }, klnUserMovedOrb: true,
+    orbStyle: { size: 140, glow: 180, ring: 90, effect: 'comet', density: 6, speed: 150, color: '#ff8800' },
+    branchLineColor: '#3366cc',
+    familyBranchHandles: { 'pa|pw': { hub2D: { x: 4, y: -9, z: 0 }, spouseBend3D: { x: 1, y: 2, z: 3 } },
+      'pa|pb|pw': { fork2D: { x: -6, y: 14, z: 0 }, childBend3D: { x: 0.5, y: -0.5, z: 2 } } },
+    futureField: { kept: ['as', 'it', 'is'] } }],
+  ['pw', { name: 'William King', sex: 'M', photo: 'https://portraits.example/william.jpg', privacy: 'unknown',
+    klnPositionLocked: true, layoutBase: { x: 360, y: 0, z: -8, gen: 0 }, layoutVersion: 20,
+    orbOffset: { x: 1, y: 2 }, orbOffset3DByFormation: { generations: { x: 5, y: 5 } } }],
+  ['pb', { name: 'Byron King', birth: 'abt 1836', sex: 'M', events: [], sources: [], external: {}, privacy: 'living' }],
+  ['ps', { name: 'Sister Anne', sex: 'X' }],
+];
+const FULL_LINKS = [
+  { a: 'pa', b: 'pw', type: 'spouse', source: 'manual' },
+  { a: 'pa', b: 'pb', type: 'parent', source: 'GEDCOM', role: 'mother' },
+  { a: 'pw', b: 'pb', type: 'parent', source: 'GEDCOM', role: 'father' },
+  { a: 'pb', b: 'ps', type: 'sibling', source: 'GEDCOM custom sibling' },
+];
+
+test('a backup restored keeps every field of every person and link: portraits, stories, sources, styles, handles, offsets',
+  async () => {
+    await app.run(({ people, links }) => {
+      replaceFamily(new Map(people.map(([id, d]) => [id, { id, ...d }])), links);
+      setViewState({ focus: 'pb', rootPersonId: 'pa', selected: 'pw', expanded: ['pa', 'pb'] });
+      update();
+    }, { people: FULL_PEOPLE, links: FULL_LINKS });
+    const records = () => app.run(() => JSON.parse(JSON.stringify({ persons: [...persons], edges })));
+    const before = await records();
+    assert.deepEqual(before.persons, FULL_PEOPLE.map(([id, d]) => [id, { id, ...d }]), 'the tree as built');
+    const { data } = await downloadBackup();
+    await setTree([['zz', { name: 'Someone else' }]]);
+    app.answer(true);
+    assert.equal(await restore(data), 'Restored 4 people from backup.');
+    const after = await records();
+    assert.deepEqual(after.persons, before.persons);
+    assert.deepEqual(after.edges, before.edges);
+    const s = await state();
+    assert.deepEqual([s.focus, s.rootPersonId, s.selected, s.expanded], ['pb', 'pa', 'pw', ['pa', 'pb']]);
+  });
 
 test('restoring into an empty tree asks nothing; refusing the replacement changes nothing', async () => {
   const backup = { persons: { x: { id: 'x', name: 'Xena' } }, edges: [] };
@@ -253,10 +308,10 @@ test('an empty map restores an empty tree', async () => {
 
 test('undo right after a restore brings back the tree as it was before', async () => {
   await setTree([['a', { name: 'Before' }]]);
-  await app.page.waitForTimeout(600);
+  await app.settle();
   app.answer(true);
   await restore({ persons: { b: { id: 'b', name: 'After' } }, edges: [] });
-  await app.page.waitForTimeout(600);
+  await app.settle();
   await app.click('#klnUndoBtn');
   await app.page.waitForFunction(() => persons.size === 1 && persons.has('a'));
   assert.deepEqual((await state()).names, ['Before']);

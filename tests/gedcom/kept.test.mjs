@@ -11,7 +11,7 @@ import { useApp } from '../harness.mjs';
 import { acceptAdvisory, importText } from './helpers.mjs';
 import { showPerson } from '../people/people.mjs';
 
-const app = useApp({ setup: acceptAdvisory });
+const app = useApp({ profile: true, setup: acceptAdvisory });
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FIXTURE = fs.readFileSync(path.join(here, 'fixtures', 'kept.ged'), 'utf8');
 const GOLDEN = fs.readFileSync(path.join(here, 'golden', 'kept.ged'), 'utf8');

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { fixLayout, restoreLayout, screenOf, pagePoint, camera, setCamera, sleep } from './helpers.mjs';
+import { fixLayout, restoreLayout, screenOf, pagePoint, camera, setCamera, clickSettled } from './helpers.mjs';
 
 const app = useApp();
 
@@ -265,7 +265,7 @@ test('clicking an orb in 2D selects after the click delay and never moves the ca
   const at = await pagePoint(app, s);
   await app.page.mouse.click(at.x, at.y);
   assert.notEqual(await app.eval('selected'), ids.Bob);
-  await sleep(320);
+  await clickSettled(app);
   assert.equal(await app.eval('selected'), ids.Bob);
   assert.deepEqual(await camera(app), before);
 });

@@ -65,3 +65,6 @@ export async function drag(app, from, dx, dy, { button = 'left', steps = 6, modi
 }
 
 export const sleep = ms => new Promise(done => setTimeout(done, ms));
+
+// Waits until no single click on an orb waits for its delay: the click has acted, or none is pending.
+export const clickSettled = app => app.page.waitForFunction(() => orbClickTimer === null);

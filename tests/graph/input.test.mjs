@@ -1,10 +1,10 @@
 // Pointer and keyboard on the graph, driven through the real canvas: clicks and the click delay, orb moves,
-// panning, rotation, right and middle buttons, double-click, smooth keyboard panning, Delete, graph-only
-// fullscreen and the compact command bar.
+// panning, rotation, right and middle buttons, double-click, Delete, graph-only fullscreen and the compact
+// command bar. Smooth keyboard panning runs in the frame loop and is tested on a stopped clock (frameloop).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { fixLayout, restoreLayout, screenOf, pagePoint, camera, setCamera, drag, sleep } from './helpers.mjs';
+import { fixLayout, restoreLayout, screenOf, pagePoint, camera, setCamera, drag, clickSettled } from './helpers.mjs';
 
 const app = useApp();
 
@@ -51,7 +51,7 @@ test('a press on an orb released after 7 pixels is a click; after 9 pixels it mo
       await drag(app, s, 7, 0);
       assert.equal(await offsetOf(ids.Cy), null);
       assert.equal(await app.eval('selected'), ids.Ann, 'nothing happens before the click delay');
-      await sleep(320);
+      await clickSettled(app);
       assert.equal(await app.eval('selected'), ids.Cy);
       assert.equal(await saves.count(), 0);
     } finally {
@@ -59,7 +59,7 @@ test('a press on an orb released after 7 pixels is a click; after 9 pixels it mo
     }
     await app.run(id => { selected = id; }, ids.Ann);
     await drag(app, s, 0, 9);
-    await sleep(320);
+    assert.equal(await app.eval('orbClickTimer'), null, 'a move leaves no click waiting');
     assert.equal(await app.eval('selected'), ids.Ann, 'a move selects nobody');
     const o = await offsetOf(ids.Cy);
     near(o.x, 0, 1e-9, 'x offset');
@@ -111,7 +111,7 @@ test('2D: dragging empty space pans; right-drag on an orb moves it; right-click 
     const s = await screenOf(app, ids.Cy);
     const calls = await stubbed('open3DOrbitMenu', async () => {
       await drag(app, s, 0, 0, { button: 'right', steps: 1 });
-      await sleep(300);
+      assert.equal(await app.eval('orbClickTimer'), null, 'a right click leaves no click waiting');
       assert.equal(await app.eval('selected'), ids.Ann);
       assert.equal(await offsetOf(ids.Cy), null);
       await drag(app, s, 30, 0, { button: 'right' });
@@ -197,7 +197,7 @@ test('3D: clicking an orb selects it and makes it the orbit pivot after the clic
     await setCamera(app, { zoom: 0.6, rotation: 0.4, tilt: 0.3, shiftX: 10, shiftY: LIFT, target3D: { x: 0, y: 0, z: 0 } });
     const at = await pagePoint(app, await screenOf(app, ids.Cy));
     await app.page.mouse.click(at.x, at.y);
-    await sleep(320);
+    await clickSettled(app);
     const c = await camera(app);
     assert.equal(await app.eval('selected'), ids.Cy);
     assert.deepEqual([c.target, c.shiftX, c.shiftY, c.zoom], [await app.call('worldAt', ids.Cy), 0, 0, 0.6]);
@@ -216,7 +216,7 @@ test('double-click opens the family wheel and cancels the pending click; middle 
     try {
       wheel = await stubbed('showOrbMenu', async () => {
         await app.page.mouse.dblclick(at.x, at.y);
-        await sleep(350);
+        await clickSettled(app);
       });
       assert.equal(await selections.count(), 1, 'only the double-click selected');
     } finally {
@@ -258,85 +258,6 @@ async function focusGraph() {
   const box = await app.page.locator('#tree').boundingBox();
   await app.page.mouse.click(box.x + 30, box.y + 300);
 }
-
-test('holding D and W pans diagonally at 500 pixels per second in total, not 707', async () => {
-  await family();
-  await focusGraph();
-  await setCamera(app, { zoom: 0.6, shiftX: 0, shiftY: 0 });
-  await app.page.keyboard.down('d');
-  await app.page.keyboard.down('w');
-  try {
-    await sleep(1200);
-    const v = await app.run(() => [graphNavX, graphNavY]);
-    near(Math.hypot(v[0], v[1]), 500, 5, 'speed');
-    assert.ok(v[0] < 0 && v[1] > 0, 'right and up move the picture left and down');
-    const a = await camera(app);
-    await sleep(500);
-    const b = await camera(app);
-    assert.ok(b.shiftX < a.shiftX && b.shiftY > a.shiftY);
-  } finally {
-    await app.page.keyboard.up('d');
-    await app.page.keyboard.up('w');
-  }
-  await app.page.waitForFunction(() => graphNavX === 0 && graphNavY === 0, null, { timeout: 3000 });
-  assert.equal(await app.eval('graphNavSaving'), false, 'the pan is finished and stored');
-});
-
-test('Shift selects the fast speed; a released arrow glides to a stop; in 3D the pivot moves to the view centre', async () => {
-  await family();
-  await app.call('modeSwitch', true);
-  try {
-    await setCamera(app, { zoom: 0.6, rotation: 0.3, tilt: 0.2, shiftX: 0, shiftY: 0, target3D: { x: 0, y: 0, z: 0 } });
-    await focusGraph();
-    await app.page.keyboard.down('Shift');
-    await app.page.keyboard.down('ArrowLeft');
-    await sleep(1200);
-    near(await app.eval('graphNavX'), 930, 9, 'fast speed');
-    await app.page.keyboard.up('ArrowLeft');
-    await app.page.keyboard.up('Shift');
-    const centre = await app.run(() => cameraPlanePoint(w / 2, h / 2 + 38));
-    // The velocity decays with a time constant of 1/12 s of frame time: a glide, not a jump to a stop.
-    const glide = await app.run(async () => {
-      let frames = 0;
-      const start = performance.now();
-      while (graphNavX !== 0 && performance.now() - start < 4000) { await new Promise(r => requestAnimationFrame(r)); frames++; }
-      return { frames, ms: performance.now() - start };
-    });
-    assert.ok(glide.frames >= 3, `glided over ${glide.frames} frames`);
-    assert.ok(glide.ms < 2500, `stopped after ${glide.ms} ms`);
-    const c = await camera(app);
-    assert.deepEqual([c.shiftX, c.shiftY], [0, 0]);
-    assert.ok(c.target.x < centre.x, 'the pivot moved with the view');
-    assert.equal(await app.run(() => camera3.target3D.x === cameraTarget3D.x), true, 'the camera is kept');
-  } finally {
-    await app.call('modeSwitch', false);
-  }
-});
-
-test('typing W into the search field never pans; opening a dialog stops a running pan', async () => {
-  await family();
-  await setCamera(app, { zoom: 0.6, shiftX: 0, shiftY: 0 });
-  await app.click('#search');
-  await app.page.keyboard.down('w');
-  await sleep(300);
-  await app.page.keyboard.up('w');
-  assert.equal((await camera(app)).shiftY, 0);
-  assert.equal(await app.run(() => $('search').value), 'w');
-  await app.fill('#search', '');
-  await focusGraph();
-  await app.page.keyboard.down('s');
-  try {
-    await sleep(300);
-    await app.run(() => modal('A dialog', '<p>Hello</p>', 'Close', closeModal));
-    await app.run(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const a = await camera(app);
-    await sleep(300);
-    assert.equal((await camera(app)).shiftY, a.shiftY, 'no movement while the dialog is open');
-  } finally {
-    await app.page.keyboard.up('s');
-    await app.run(() => closeModal());
-  }
-});
 
 test('Delete asks to delete the selected person, or says to select one; typing Delete in a field does neither', async () => {
   const ids = await family();

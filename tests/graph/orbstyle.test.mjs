@@ -80,17 +80,22 @@ test('drawOrbFx draws the number of dots each effect allows', async () => {
   }
 });
 
-// The phase follows a 32-bit hash of the id's UTF-16 units (hash × 31 + unit, wrapped at each step).
-test('the per-person phase', async () => {
-  const reference = id => {
-    let h = 0n;
-    for (const unit of id.split('').map(c => c.charCodeAt(0))) h = BigInt.asIntN(32, h * 31n + BigInt(unit));
-    return Number(BigInt.asUintN(32, h) % 1000n) / 1000 * Math.PI * 2;
-  };
-  for (const id of ['a', 'p1', 'plq3x9k2abcdef', 'p' + 'z'.repeat(40), 'Ωmega 👪', '']) {
-    assert.ok(Math.abs(await app.call('orbFxPhase', id) - reference(id)) < 1e-12, id);
-  }
-  assert.ok(Math.abs(await app.call('orbFxPhase', 'a') - 0.097 * 2 * Math.PI) < 1e-12);
+// The per-person phase keeps the effects of relatives out of step and gives each person the same pattern on
+// every run: a number in [0, 2π) that depends on the id alone, in thousandths of a turn. Known values of
+// other runs, for ids long enough to wrap the hash, outside the Latin range and empty, show it is the same.
+const PHASES = [['a', 97], ['p1', 521], ['plq3x9k2abcdef', 577], ['p' + 'z'.repeat(40), 832], ['Ωmega 👪', 722], ['', 0]];
+// Ids as uid() makes them for a family entered within a few seconds: mostly the same characters.
+const FAMILY = ['pm4x1c2k7q3a9d', 'pm4x1c2k8b2fz1', 'pm4x1c2k8c0000', 'pm4x1c2k8c0001', 'pm4x1c2k9h5sk2', 'pm4x1c2kab1x3e',
+  'pm4x1c2kb07yy9', 'pm4x1c2kc9s8t1'];
+
+test('the per-person phase: the same for an id on every call and run, different for each person of a family', async () => {
+  const turns = ids => app.run(ids => ids.map(id => orbFxPhase(id) / (2 * Math.PI) * 1000), ids);
+  const known = await turns(PHASES.map(([id]) => id));
+  PHASES.forEach(([id, thousandths], i) => assert.ok(Math.abs(known[i] - thousandths) < 1e-9, `${id}: ${known[i]}`));
+  const family = await turns(FAMILY);
+  assert.deepEqual(await turns(FAMILY), family, 'every call gives the same phase');
+  for (const t of family) assert.ok(t >= 0 && t < 1000, String(t));
+  assert.equal(new Set(family.map(t => Math.round(t))).size, FAMILY.length, 'no two people of the family in step');
 });
 
 // Pixels of one effect drawn alone on a small canvas, as a short fingerprint.

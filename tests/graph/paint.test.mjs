@@ -1,9 +1,9 @@
-// Graph painting: renderer choice, labels, portraits, the edge mask and the 3D depth queue, the hover box,
-// picking and the frame loop's timed repaints.
+// Graph painting: renderer choice, labels, portraits, the edge mask and the 3D depth queue, the hover box
+// and picking. The frame loop's timed repaints are tested on a stopped clock (frameloop).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { fixLayout, restoreLayout, screenOf, pagePoint, setCamera, hitOf, sleep } from './helpers.mjs';
+import { fixLayout, restoreLayout, screenOf, pagePoint, setCamera, hitOf } from './helpers.mjs';
 
 const app = useApp();
 
@@ -368,24 +368,6 @@ test('nearest picks the topmost orb whose pick circle holds the point; nobody di
   await app.emptyTree();
   await paint();
   assert.deepEqual(await app.run(() => [hitNodes.length, nearest(100, 100)]), [0, null]);
-});
-
-test('timed repaints keep lights moving often in small trees and rarely in very large far views', async () => {
-  const paintsIn = ms => app.run(async ms => {
-    let n = 0;
-    const real = draw;
-    draw = () => { if (renderNeeded) n++; return real(); };
-    await new Promise(done => setTimeout(done, ms));
-    draw = real;
-    return n;
-  }, ms);
-  await app.build(['Ann', 'Bob'], [['Ann', 'Bob', 'parent']]);
-  await app.run(() => fitGraph());
-  assert.ok(await paintsIn(1500) >= 12, 'about every 42 ms');
-  await crowd(1500);
-  await app.run(() => { fitGraph(); setCameraFields({ zoom: Math.min(zoom, 0.1) }); });
-  await sleep(1200);
-  assert.ok(await paintsIn(2400) <= 4, 'about every 1,100 ms');
 });
 
 test('line pieces starting or ending inside a painted orb are cut back to its edge; pieces through it need the mask', async () => {

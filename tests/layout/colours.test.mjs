@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 
 const TEAL = 'hsl(174 78% 68%)';
 const AMBER = 'hsl(32 78% 68%)';

@@ -175,7 +175,7 @@ test('"Clear entire tree" refused: nothing changes', async () => {
 
 test('"Clear entire tree" accepted: empty tree, saved under the same library entry, toast, undoable', async () => {
   const ids = await app.build(['Ann', 'Bob'], [['Ann', 'Bob', 'spouse']]);
-  await app.page.waitForTimeout(600); // the build's own save and history step settle first
+  await app.settle(); // the build's own save and history step come first
   const treeId = await app.eval('currentTreeId');
   const save = await app.countCalls('save');
   try {
@@ -188,7 +188,7 @@ test('"Clear entire tree" accepted: empty tree, saved under the same library ent
     await app.page.waitForFunction(() => window.__calls.save.length > 0, null, { timeout: 2000 });
     assert.equal(await app.eval('currentTreeId'), treeId);
     assert.ok(await app.run(id => treeDirectory.some(t => t.id === id), treeId), 'the tree stays in the library');
-    await app.page.waitForTimeout(300);
+    await app.settle();
     const stored = await app.run(async id => {
       const record = await readRecord('sollary-tree-' + id);
       const people = record.persons;
@@ -198,9 +198,7 @@ test('"Clear entire tree" accepted: empty tree, saved under the same library ent
   } finally {
     await save.restore();
   }
-  if (await app.eval('typeof klnUndo') === 'function') {
-    await app.call('klnUndo');
-    assert.deepEqual(await app.run(() => [...persons.keys()]), [ids.Ann, ids.Bob]);
-    assert.equal(await app.eval('edges.length'), 1);
-  }
+  await app.call('klnUndo');
+  assert.deepEqual(await app.run(() => [...persons.keys()]), [ids.Ann, ids.Bob]);
+  assert.equal(await app.eval('edges.length'), 1);
 });

@@ -155,7 +155,7 @@ test('first start: empty tree header, welcome panel, "Home / Root" disabled', as
   assert.equal(await app.page.locator('#rootBtn').isDisabled(), true);
 });
 
-test('start-up forces the connected view, shared lines and tidy pedigree, mirrored in the hidden selects', async t => {
+test('start-up forces the connected view, shared lines and tidy pedigree, mirrored in the hidden selects', async () => {
   const initial = await app.run(() => [viewScope, lineMode, pedigreeMode,
     $('familyScope').value, $('lineMode').value, $('pedigreeMode').value]);
   assert.deepEqual(initial, ['connected', 'shared', 'tidy', 'connected', 'shared', 'tidy']);
@@ -171,7 +171,6 @@ test('start-up forces the connected view, shared lines and tidy pedigree, mirror
   });
   assert.deepEqual(stored, ['ancestors', 'separate', 'all']);
   await app.reload();
-  if (await app.eval('typeof workspaceDB') !== 'function') return t.skip('trees are not stored yet');
   assert.equal(await app.eval('persons.size'), 2, 'the stored tree was opened again');
   const after = await app.run(() => [viewScope, lineMode, pedigreeMode,
     $('familyScope').value, $('lineMode').value, $('pedigreeMode').value]);

@@ -1,7 +1,9 @@
-// Timed behaviour under a stopped fake clock: the toast's 4,200 ms and the 500 ms save debounce.
+// Timed behaviour under a stopped fake clock: the toast's 4,200 ms, the 500 ms save debounce, and the
+// waiting save that a hidden page writes at once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
+import { readStorage, treeKey } from '../records/storage.helpers.mjs';
 
 const app = useApp({ setup: app => app.pauseClock() });
 
@@ -73,6 +75,24 @@ test('a change through addPerson is saved 500 ms after its update', async () => 
     assert.equal(await save.count(), 0);
     await app.tick(1);
     assert.equal(await save.count(), 1);
+  } finally {
+    await save.restore();
+  }
+});
+
+test('a hidden page writes its waiting save at once, and the waiting timer no longer fires', async () => {
+  const id = await app.run(() => addPerson({ name: 'Ann' }));
+  await app.tick(2000);
+  await app.run(id => { persons.get(id).name = 'Written when hidden'; update(); }, id);
+  const save = await app.countCalls('save');
+  try {
+    // What the page does when it becomes hidden; the write needs no timer.
+    await app.run(async () => { flushOnHide(); await saveChain; });
+    const tree = treeKey(await app.eval('currentTreeId'));
+    const { values } = await readStorage(app, [tree]);
+    assert.equal(values[tree].db.persons[id].name, 'Written when hidden');
+    await app.tick(1000);
+    assert.equal(await save.count(), 0, 'the waiting timer was cancelled');
   } finally {
     await save.restore();
   }

@@ -99,19 +99,16 @@ for (const [label, text] of HOSTILE)
 
     // Header search with the hostile text typed in, and the edit form filled back from the record.
     await app.fill('#search', text);
-    const drop = await app.run(() => !$('searchdrop').classList.contains('hidden'));
-    if (drop) {
-      assert.deepEqual((await overflow('#searchdrop')).out, [], label);
-      assert.equal((await overflow('#searchdrop')).scrolls, false, label);
-      const names = await app.run(() => [...$('searchdrop').querySelectorAll('[data-person] b')].map(b => b.textContent));
-      assert.ok(names.includes(text.trim()), `${label}: found by its own name`);
-    }
+    assert.equal(await app.run(() => $('searchdrop').classList.contains('hidden')), false, `${label}: the result list shows`);
+    assert.deepEqual((await overflow('#searchdrop')).out, [], label);
+    assert.equal((await overflow('#searchdrop')).scrolls, false, label);
+    const names = await app.run(() => [...$('searchdrop').querySelectorAll('[data-person] b')].map(b => b.textContent));
+    assert.ok(names.includes(text.trim()), `${label}: found by its own name`);
     await app.press('Escape', '#search');
     await app.call('openPersonModal', id);
     assert.deepEqual(await app.run(ids => ids.map(i => $(i).value), TEXT_FIELDS), Array(TEXT_FIELDS.length).fill(text.trim()));
     assert.deepEqual((await overflow('#modalLayer .modal')).out, [], label);
     await closeDialog(app);
-    await app.page.waitForTimeout(50);
     assert.deepEqual(await injected(), CLEAN);
   });
 

@@ -19,7 +19,8 @@ async function family(extra = {}) {
 }
 
 // Double-clicks a person's orb once the graph has settled: the canvas lies under the orb's screen point and
-// the last painted frame picks the person there (a resize after a mode change moves everything).
+// the last painted frame picks the person there (a resize after a mode change moves everything). The
+// wheel's entrance animations are then run to their end, as 0.28 s of waiting would.
 async function dblclickOrb(id) {
   let at = null;
   for (let tries = 0; tries < 50; tries++) {
@@ -32,6 +33,7 @@ async function dblclickOrb(id) {
   }
   await app.page.mouse.dblclick(at.x, at.y);
   await app.page.locator('#orbMenu.radial-open').waitFor({ timeout: 5000 });
+  await app.run(() => $('orbMenu').getAnimations({ subtree: true }).forEach(a => a.finish()));
 }
 
 // Clicks a ring sector by itself, on its outer part clear of its button: at radius 170 on its angle.
@@ -60,8 +62,6 @@ test('a double-click on an orb near the edge opens the wheel in the middle of th
     assert.ok(edge.x > size.w - 120, 'Dee stands near the right edge');
     const before = await camera(app);
     await dblclickOrb(ids.Dee);
-    // The stage finishes its entrance before it is measured.
-    await app.run(() => Promise.all(document.querySelector('#orbMenu').getAnimations({ subtree: true }).map(a => a.finished)));
     const r = await app.run(() => {
       const graph = $('tree').getBoundingClientRect();
       const stage = document.querySelector('.orb-wheel-stage').getBoundingClientRect();
@@ -155,11 +155,12 @@ test('every action closes the wheel, selects its person and opens its dialog', a
       ['.orb-wheel-action[data-act="merge"]', 'Merge profiles — review before combining'],
       ['.orb-wheel-action[data-act="unlink"]', 'Unlink one relationship'],
       ['.orb-wheel-name', 'Edit ancestor'],
+      ['style', 'Customize orb · Dee'],
+      ['.orb-wheel-action[data-act="style"]', 'Customize orb · Dee'],
     ];
     for (const [selector, title] of cases) {
       await app.run(id => { selected = id; }, ids.Ann);
       await dblclickOrb(ids.Dee);
-      await app.run(() => Promise.all(document.querySelector('#orbMenu').getAnimations({ subtree: true }).map(a => a.finished)));
       if (selector.startsWith('.')) await app.click(selector); else await clickSector(selector);
       await wheelClosed();
       assert.equal(await dialogTitle(app), title, selector);
@@ -177,12 +178,6 @@ test('every action closes the wheel, selects its person and opens its dialog', a
     assert.equal(app.dialogs.length, 1);
     assert.match(app.dialogs[0].message, /^Delete ONLY Dee\?/);
     assert.equal(await app.run(id => persons.has(id), ids.Dee), true, 'declining keeps Dee');
-    await dblclickOrb(ids.Dee);
-    const studio = await app.run(() => typeof openOrbStudio === 'function');
-    if (!studio) {
-      await app.click('.orb-wheel-action[data-act="style"]');
-      await wheelClosed();
-    }
   } finally {
     await portrait.restore();
     await app.call('hideOrbMenu');

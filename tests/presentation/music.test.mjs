@@ -7,15 +7,20 @@ import { useApp } from '../harness.mjs';
 const app = useApp({ enter: false });
 const KEY = 'sollary-genealogy-music-v1';
 
-// Stores `record` (text, or null for none) and starts the page again with it, leaving the studio card.
+// Starts the page again with `record` stored (text, or null for none) and leaves the studio card. The new
+// page stores it itself before its scripts run: now and then the browser gives a page a localStorage cut off
+// from the stored one (see App.navigate), and a record written there would never reach the next page.
 async function startWith(record) {
-  await app.run(({ key, record }) => {
+  const seed = await app.page.addInitScript(({ key, record }) => {
     if (record === null) localStorage.removeItem(key);
     else localStorage.setItem(key, record);
   }, { key: KEY, record });
-  await app.reload();
-  await app.press('Enter');
-  await app.page.locator('#kln-studio-splash').waitFor({ state: 'detached' });
+  try {
+    await app.reload();
+  } finally {
+    await seed.dispose();
+  }
+  await app.passSplash();
 }
 
 const music = () => app.run(() => {

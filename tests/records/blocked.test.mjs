@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
 import { relaunchWithStorageBlocked, waitForToast, passStartScreens } from './storage.helpers.mjs';
 
-const app = useApp({ open: false, setup: async app => {
+const app = useApp({ open: false, profile: true, setup: async app => {
   await relaunchWithStorageBlocked(app);
   await passStartScreens(app);
 } });

@@ -14,7 +14,7 @@ import {
   openWindow, passStartScreens,
 } from './storage.helpers.mjs';
 
-const app = useApp({ timeout: 120000 });
+const app = useApp({ timeout: 120000, profile: true });
 
 const RUNS = 3;
 

@@ -218,17 +218,34 @@ test('an undo is stored 80 ms later', async () => {
   }
 });
 
-test('snapshot and edit key: the snapshot lists persons, edges, focus, rootPersonId, selected, expanded; the key is [persons, edges]',
+// The edit key decides whether the tree changed: people and links count, where the view stands does not.
+test('snapshot and edit key: the snapshot lists persons, edges, focus, rootPersonId, selected, expanded; equal people and links give equal keys',
   async () => {
-    await start(['Ann', 'Bob'], [['Ann', 'Bob', 'spouse']]);
-    const r = await app.run(() => {
-      const snapshot = klnEditSnapshot();
-      const data = JSON.parse(snapshot);
-      return { fields: Object.keys(data), key: klnEditKey(snapshot) === JSON.stringify([data.persons, data.edges]),
-        recorded: klnEditKey(klnHistory.base) === klnEditKey(snapshot), expanded: Array.isArray(data.expanded) };
-    });
-    assert.deepEqual(r, { fields: ['persons', 'edges', 'focus', 'rootPersonId', 'selected', 'expanded'], key: true,
-      recorded: true, expanded: true });
+    const ids = await start(['Ann', 'Bob'], [['Ann', 'Bob', 'spouse']]);
+    const r = await app.run(ids => {
+      const key = () => klnEditKey(klnEditSnapshot());
+      const base = key();
+      const out = { fields: Object.keys(JSON.parse(klnEditSnapshot())), recorded: klnEditKey(klnHistory.base) === base };
+      focus = selected = rootPersonId = ids.Bob;
+      expanded = new Set([ids.Ann, ids.Bob]);
+      out.viewMoved = key() === base;
+      out.spacing = klnEditKey(JSON.stringify(JSON.parse(klnEditSnapshot()), null, 2)) === base;
+      persons.get(ids.Bob).notes = 'Moved away';
+      out.fieldChanged = key() !== base;
+      persons.get(ids.Bob).notes = '';
+      out.fieldBack = key() === base;
+      edges.push({ a: ids.Ann, b: ids.Bob, type: 'sibling', source: 'manual' });
+      out.linkAdded = key() !== base;
+      edges.pop();
+      edges[0].role = 'father';
+      out.roleSet = key() !== base;
+      delete edges[0].role;
+      out.back = key() === base;
+      focus = selected = rootPersonId = ids.Ann;
+      return out;
+    }, ids);
+    assert.deepEqual(r, { fields: ['persons', 'edges', 'focus', 'rootPersonId', 'selected', 'expanded'], recorded: true,
+      viewMoved: true, spacing: true, fieldChanged: true, fieldBack: true, linkAdded: true, roleSet: true, back: true });
   });
 
 // Trimming: at most 12 snapshots, and together at most 50,331,648 characters, oldest first, never the last.

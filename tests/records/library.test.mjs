@@ -9,7 +9,7 @@ import {
   waitForToast, person, treeRecord, openLibrary, passStartScreens,
 } from './storage.helpers.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 
 const library = () => app.run(() => treeDirectory.map(t => t.name));
 const shown = () => app.visible('#homeOverlay');
@@ -115,7 +115,8 @@ test('creating a tree: cancelling the prompt changes nothing', async () => {
   await showLibrary();
   app.answer(null);
   await app.click('#newTreeBtn');
-  await app.page.waitForTimeout(200);
+  await app.frames(1);
+  assert.deepEqual(app.dialogs.map(d => [d.type, d.answer]), [['prompt', null]]);
   assert.deepEqual(await library(), ['First family', 'Second family']);
   assert.equal(await app.eval('currentTreeId'), 'tree-one');
   assert.equal(await shown(), true);
@@ -173,7 +174,7 @@ test('deleting a tree asks first; refused, nothing changes', async () => {
   await showLibrary();
   app.answer(false);
   await app.click('[data-tree-delete="tree-two"]');
-  await app.page.waitForTimeout(200);
+  await app.frames(1);
   assert.deepEqual(app.dialogs.map(d => [d.type, d.message]),
     [['confirm', 'Permanently delete "Second family" from this browser? Export its backup first.']]);
   assert.deepEqual(await library(), ['First family', 'Second family']);
@@ -186,7 +187,7 @@ test('deleting the open tree removes it from both stores and opens the first rem
   app.answer(true);
   await app.click('[data-tree-delete="tree-one"]');
   await app.page.waitForFunction(() => currentTreeId === 'tree-two');
-  await app.page.waitForTimeout(700); // longer than the save debounce: the deleted tree must not come back
+  await app.settle(); // the edit's save was waiting on its timer: the deleted tree must not come back
   assert.deepEqual(await library(), ['Second family']);
   assert.deepEqual(await app.run(() => [...persons.values()].map(p => p.name)), ['Cat']);
   const { values, localKeys, dbKeys } = await readStorage(app, [DIRECTORY_KEY]);
@@ -245,7 +246,7 @@ test('"Delete all trees" YES: every stored tree and the older workspace go, othe
     assert.deepEqual(await app.run(() => [$('homeClose').disabled, $('deleteAllTreesBtn').disabled]), [true, true]);
     assert.deepEqual(await app.run(() => [currentTreeId, persons.size, focus, $('saveIndicator').textContent]),
       [null, 0, null, '● No family trees']);
-    await app.page.waitForTimeout(600);
+    await app.settle();
     const { values, dbKeys, localKeys } = await readStorage(app, [DIRECTORY_KEY]);
     assert.deepEqual(dbKeys, [DIRECTORY_KEY]);
     assert.deepEqual(localKeys.filter(k => k.startsWith('sollary-tree-') || k === LEGACY_KEY), []);

@@ -109,15 +109,14 @@ for (const [what, expression] of loadCases)
     assert.deepEqual(r, { keys: NUMERIC_IDS, focus: '10' });
   });
 
-test('a reloaded tree keeps the order of ids that look like numbers', async t => {
-  if (await app.eval('typeof workspaceDB') !== 'function') return t.skip('trees are not stored yet');
+test('a reloaded tree keeps the order of ids that look like numbers', async () => {
   await app.run(async ids => {
     replaceFamily(ids.map(id => [id, { id, name: 'N' + id }]), [{ a: '10', b: '1', type: 'parent', source: 'manual' }]);
     focus = selected = rootPersonId = null;
     update();
     await save();
   }, NUMERIC_IDS);
-  await app.relaunch();
+  await app.reload();
   assert.deepEqual(await app.run(() => [[...persons.keys()], focus, edges.length]), [NUMERIC_IDS, '10', 1]);
 });
 

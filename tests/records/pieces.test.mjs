@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
 import { DIRECTORY_KEY, treeKey, readStorage, deleteStored, openLibrary, person, treeRecord } from './storage.helpers.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 
 // Adds `count` people in a line of parent links to the open tree, as an import would, and saves.
 const grow = (count, prefix = 'Person') => app.run(async ([count, prefix]) => {

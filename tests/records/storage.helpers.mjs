@@ -88,6 +88,7 @@ async function storageOp({ op, entries, keys, version }) {
     if (db) db.close();
     return { values: out, dbKeys: allKeys, localKeys: Object.keys(localStorage).sort() };
   }
+  if (op === 'local') return keys.map(k => localStorage.getItem(k));
   if (op === 'delete') {
     const db = await openDb();
     const tx = db.transaction('trees', 'readwrite');
@@ -109,8 +110,20 @@ async function onPlainPage(app, arg) {
 // Empties the profile's storage, as on a browser that never ran the document. The document is left.
 export const wipeStorage = app => onPlainPage(app, { op: 'wipe' });
 
-// Stores values before the document starts: {db: [[key, value]], local: [[key, value or text]]}.
-export const seedStorage = (app, entries) => onPlainPage(app, { op: 'put', entries });
+// Stores values before the document starts: {db: [[key, value]], local: [[key, value or text]]}. Now and
+// then the browser gives a page a localStorage cut off from the stored one (see App.navigate), where writes
+// are lost: the values are read back from a new page, and written again until they show there.
+export async function seedStorage(app, entries) {
+  const keys = (entries.local || []).map(([k]) => k);
+  const texts = (entries.local || []).map(([, v]) => typeof v === 'string' ? v : JSON.stringify(v));
+  for (let attempt = 1; ; attempt++) {
+    await onPlainPage(app, { op: 'put', entries });
+    if (!keys.length) return;
+    const found = await onPlainPage(app, { op: 'local', keys });
+    if (JSON.stringify(found) === JSON.stringify(texts)) return;
+    if (attempt === 3) throw new Error(`localStorage does not keep the seeded values: ${JSON.stringify(found).slice(0, 200)}`);
+  }
+}
 
 // Leaves the database at a later version than the document's: the document's open at version 1 then fails
 // with the browser's VersionError, a real unopenable IndexedDB, while localStorage keeps working.
@@ -170,6 +183,35 @@ export async function openWindow(app) {
 
 export const closeWindow = other => other.page.close({ runBeforeUnload: false });
 
+// Waits until every announcement that window `from` made so far has reached window `to`: a marker posted
+// after them on the same channel is delivered after them.
+export async function announcementsDelivered(from, to) {
+  const marker = 'marker-' + Math.random().toString(36).slice(2);
+  await to.run(marker => {
+    window.__announced = new Promise(done => {
+      const channel = new BroadcastChannel('kinloom-library');
+      channel.onmessage = e => { if (e.data && e.data.marker === marker) { channel.close(); done(); } };
+    });
+  }, marker);
+  await from.run(marker => {
+    const channel = new BroadcastChannel('kinloom-library');
+    channel.postMessage({ marker });
+    channel.close();
+  }, marker);
+  await to.run(() => window.__announced);
+}
+
+// Waits until `read()` gives `expected` (deeply equal), checking every 25 ms; fails with the last value.
+export async function until(read, expected, timeout = 10000) {
+  let last;
+  for (const deadline = Date.now() + timeout; Date.now() < deadline;) {
+    last = await read();
+    if (JSON.stringify(last) === JSON.stringify(expected)) return last;
+    await new Promise(done => setTimeout(done, 25));
+  }
+  throw new Error(`still ${JSON.stringify(last)} after ${timeout} ms, expected ${JSON.stringify(expected)}`);
+}
+
 // Waits until the save indicator reads `text` (a save has finished).
 export const indicator = (app, text, timeout = 15000) =>
   app.page.waitForFunction(t => $('saveIndicator').textContent === t, text, { timeout });
@@ -209,11 +251,7 @@ export async function openLibrary(app, trees, { wipe = true } = {}) {
 
 // Leaves the studio card and the launch screen as a user does, keeping the library overlay open.
 export async function passStartScreens(app) {
-  const splash = app.page.locator('.kln-studio-splash');
-  if (await splash.count() && await splash.first().isVisible()) {
-    await app.page.keyboard.press('Enter');
-    await splash.first().waitFor({ state: 'hidden', timeout: 3000 }).catch(() => {});
-  }
+  await app.passSplash();
   const launch = app.page.locator('#sollaryLaunch');
   if (await launch.isVisible()) {
     await launch.getByRole('button', { name: /Start Exploring/ }).click();

@@ -10,7 +10,7 @@ import {
   waitForToast, person, treeRecord, entry, openLibrary, passStartScreens,
 } from './storage.helpers.mjs';
 
-const app = useApp({ enter: false });
+const app = useApp({ enter: false, profile: true });
 
 const state = () => app.run(() => ({
   tree: currentTreeId, names: [...persons.values()].map(p => p.name), edges: edges.length, focus, rootPersonId,

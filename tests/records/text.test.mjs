@@ -113,7 +113,14 @@ test('uid: "p", the time in base 36, up to six random base-36 characters; no rep
   assert.equal(new Set(ids).size, ids.length);
 });
 
-test('$ finds an element by id, nothing for an unknown id', async () => {
-  assert.deepEqual(await app.run(() => [$('toast') === document.getElementById('toast'), $('noSuchElement') == null]),
-    [true, true]);
+// What the page uses $ for: reaching the fields of a dialog it has just built, and finding nothing once the
+// dialog is gone (which val() turns into empty text).
+test('$ reaches the fields of an open dialog and nothing after it closed or for an unknown id', async () => {
+  const r = await app.run(() => {
+    modal('Probe', '<label>Name <input id="probeName" value=" Ada "></label>', 'Save', closeModal);
+    const open = [$('probeName').tagName, val('probeName'), $('modalSave').textContent];
+    closeModal();
+    return { open, closed: [$('probeName'), val('probeName')], unknown: $('noSuchElement') };
+  });
+  assert.deepEqual(r, { open: ['INPUT', 'Ada', 'Save'], closed: [null, ''], unknown: null });
 });

@@ -1,11 +1,13 @@
 // Two windows of one browser profile (a second launch opens a second window) and closing a window: a save
-// waiting on its timer is written when the window closes, a window learns of another's saves and never
-// writes an older tree over a newer one without asking, and library changes of one window reach the other.
+// waiting on its timer is written when the window closes (when a page is hidden: page/timers), a window
+// learns of another's saves and never writes an older tree over a newer one without asking, and library
+// changes of one window reach the other.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
 import {
   DIRECTORY_KEY, treeKey, readStorage, openWindow, closeWindow, waitForToast, person, treeRecord, openLibrary,
+  announcementsDelivered, until,
 } from './storage.helpers.mjs';
 
 const app = useApp();
@@ -26,7 +28,7 @@ async function twoWindows(trees = [{ id: 'tree-shared', name: 'Shared', record: 
   await app.call('save');
   other = await openWindow(app);
   await other.call('save');
-  await app.page.waitForTimeout(200);
+  await announcementsDelivered(other, app);
   return other;
 }
 
@@ -38,24 +40,7 @@ test('a save still waiting on its timer is written when the window closes', asyn
   const b = await twoWindows();
   await rename(b, 'A', 'Written on close');
   await closeWindow(b);
-  await app.page.waitForTimeout(300);
-  assert.equal((await stored(app)).persons.A.name, 'Written on close');
-});
-
-test('a hidden page writes its waiting save at once', async () => {
-  await openLibrary(app, [{ id: 'tree-hide', name: 'Hide', record: treeRecord([person('A', 'Ann')]) }]);
-  await app.call('save');
-  await rename(app, 'A', 'Written when hidden');
-  const save = await app.countCalls('save');
-  try {
-    // What the page does when it becomes hidden; the write needs no timer.
-    await app.run(async () => { flushOnHide(); await saveChain; });
-    assert.equal((await stored(app, 'tree-hide')).persons.A.name, 'Written when hidden');
-    await app.page.waitForTimeout(700);
-    assert.equal(await save.count(), 0, 'the waiting timer was cancelled');
-  } finally {
-    await save.restore();
-  }
+  await until(async () => (await stored(app)).persons.A.name, 'Written on close');
 });
 
 test('the window that is behind is told, and its saves without edits of its own leave the newer tree alone', async () => {
