@@ -80,12 +80,13 @@ function redraws() {
   start = now();
   draw();
   const paint = now() - start;
+  // The longest text's button (a build without one, an older one, puts the whole text in at once).
   const more = [...$('sideBody').querySelectorAll('[data-show-all]')]
     .sort((a, b) => panelLongTexts[b.dataset.showAll].length - panelLongTexts[a.dataset.showAll].length)[0];
   start = now();
-  more.click();
+  if (more) more.click();
   void $('sideBody').offsetHeight;
-  const whole = now() - start;
+  const whole = more ? now() - start : null;
   renderSide();
   start = now();
   $('sideBody').querySelector('.edit-side summary').click();
@@ -130,7 +131,8 @@ export async function run(app) {
         [`${label}: person panel text`, r.chars, 'characters'],
         [`${label}: header search, first keystroke (works out the name's comparison key)`, r.search],
         [`${label}: header search, next keystroke`, r.nextSearch], [`${label}: graph paint`, r.paint],
-        [`${label}: "Show all" on it, with layout`, r.whole], [`${label}: inline edit box opened, with layout`, r.box]);
+        ...(r.whole === null ? [] : [[`${label}: "Show all" on it, with layout`, r.whole]]),
+        [`${label}: inline edit box opened, with layout`, r.box]);
     } finally {
       fs.rmSync(file, { force: true });
     }
