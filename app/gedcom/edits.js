@@ -126,7 +126,7 @@ function eventEdits(rows, at, tag, fields, edits, ends) {
       const j = keptValueEnd(rows, at[tag]);
       edits.push([j, j, valueRows(keptLevel(rows[at[tag]]) + 1, sub, value)]);
     } else if (value) {
-      fresh.push(...valueRows(2, sub, value));
+      for (const row of valueRows(2, sub, value)) fresh.push(row);
     }
   }
   for (const [event, ranges] of cleared) {
@@ -189,7 +189,16 @@ function editedPersonLines(p, noteTexts) {
   // ends up above it.
   edits.forEach((e, i) => e.push(i));
   edits.sort((x, y) => y[0] - x[0] || y[1] - x[1] || y[3] - x[3]);
-  for (const [from, to, lines] of edits) rows.splice(from, to - from, ...lines);
-  for (const lines of ends) rows.push(...lines);
+  for (const [from, to, lines] of edits) replaceRows(rows, from, to, lines);
+  for (const lines of ends) for (const line of lines) rows.push(line);
   return rows;
+}
+
+// Replaces rows[from, to) by `lines` in place. Not by splice's list of arguments: a value of megabytes,
+// cut into hundreds of thousands of continuation lines, would overflow the call stack.
+function replaceRows(rows, from, to, lines) {
+  const after = rows.slice(to);
+  rows.length = from;
+  for (const line of lines) rows.push(line);
+  for (const line of after) rows.push(line);
 }

@@ -205,7 +205,8 @@ function mergeKeptPerson(source, kept) {
     const tag = keptTag(lines[i]);
     let end = i + 1;
     while (end < lines.length && keptLevel(lines[end]) > 1) end++;
-    if (tag !== 'SEX' && tag !== 'CHAN') (tag === '_KLN_FAM' ? families : moved).push(...lines.slice(i, end));
+    // One line at a time: a note of megabytes has too many continuation lines for one call's arguments.
+    if (tag !== 'SEX' && tag !== 'CHAN') for (let k = i; k < end; k++) (tag === '_KLN_FAM' ? families : moved).push(lines[k]);
     i = end - 1;
   }
   const own = keptText(kept.gedcom).split('\n').filter(Boolean);

@@ -71,7 +71,7 @@ function open3DOrbitMenu(id, screen) {
   const panel = $('orbitPivotMenu');
   panel.style.left = Math.max(10, Math.min(at.x + 25, w - 274)) + 'px';
   panel.style.top = Math.max(10, Math.min(at.y - 140, h - 335)) + 'px';
-  const name = String(persons.get(id).name || '');
+  const name = clipText(persons.get(id).name);
   panel.setAttribute('aria-label', 'Move ' + name + ' around the family in 3D');
   panel.innerHTML = orbitDialMarkup(name, anchor.label, orbitMaxRadius(orbitalRadius));
   wireOrbitDial(panel);

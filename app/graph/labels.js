@@ -1,12 +1,13 @@
 // Name labels: full names wrapped to a width and painted under orbs without overlapping each other, and
-// the name box of the hovered orb.
+// the name box of the hovered orb. A name longer than SHORT_TEXT_LIMIT characters shows its start and "…":
+// a label is read at a glance, and wrapping measures every character of a word too wide for a line.
 // Owns: nameLinesCache.
 
 // Wrapped lines by font, width and name; wrapping measures text, which is too slow to repeat every frame.
 let nameLinesCache = new Map();
 
 function klnFullNameLines(g, fullName, maxWidth) {
-  const name = String(fullName == null ? '' : fullName).trim().replace(/\s+/g, ' ');
+  const name = clipText(String(fullName == null ? '' : fullName).trimStart()).trim().replace(/\s+/g, ' ');
   if (!name) return [];
   const key = g.font + '\u0001' + maxWidth + '\u0001' + name;
   const cached = nameLinesCache.get(key);
@@ -47,7 +48,7 @@ function rectsOverlap(a, b) {
 // Font, wrapped lines and rectangle of a full-name label centred at (x, y); null for an empty name. Sets
 // the context's font.
 function fullNameLayout(g, name, x, y, opt = {}) {
-  if (!name || !String(name).trim()) return null;
+  if (!name) return null;
   const scale = clamp(opt.scale || 1, 0.05, 5);
   const size = labelFontSize(opt, scale);
   g.font = `${opt.root ? 850 : 750} ${size}px system-ui, sans-serif`;
@@ -96,13 +97,14 @@ function klnPaintFullName(g, name, x, y, opt = {}) {
 function klnDrawHoveredFullName() {
   if (!hover) return;
   const person = persons.get(hover);
-  if (!person || !person.name || !String(person.name).trim()) return;
+  if (!person || !person.name) return;
   const node = hitNodes.find(n => n.id === hover);
   if (!node) return;
   const g = $('tree').getContext('2d');
   g.save();
   g.font = '750 14px system-ui, sans-serif';
   const lines = klnFullNameLines(g, person.name, Math.min(285, Math.max(70, w - 50)));
+  if (!lines.length) { g.restore(); return; }
   let widest = 0;
   for (const line of lines) widest = Math.max(widest, g.measureText(line).width);
   const bw = Math.min(w - 14, widest + 26), bh = 19 * lines.length + 18;

@@ -53,7 +53,7 @@ function orbRadius(id, s, style, frame) {
 }
 
 function initialsOf(name) {
-  const words = String(name || '').trim().split(/\s+/).filter(Boolean).slice(0, 2);
+  const words = textStart(String(name || '').trimStart()).trim().split(/\s+/).filter(Boolean).slice(0, 2);
   return words.length ? words.map(word => [...word][0]).join('').toUpperCase() : '?';
 }
 
@@ -167,7 +167,7 @@ function paintOrbTexts(g, id, person, s, r, sc, o) {
   const label = klnPaintFullName(g, person.name, s.x, s.y + r + Math.max(12, 11 * sc),
     { root: o.root, priority: o.highlighted, scale: sc, occupied: o.frame.occupied });
   if (label.drawn && sc > 0.86 && o.frame.count <= 320) {
-    const dates = [person.birth, person.death].filter(Boolean).join(' – ');
+    const dates = [person.birth, person.death].filter(Boolean).map(d => clipText(d)).join(' – ');
     if (dates) {
       g.font = `${Math.max(10, 11 * Math.sqrt(sc))}px system-ui, sans-serif`;
       g.textAlign = 'center';

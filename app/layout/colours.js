@@ -288,11 +288,12 @@ function neighbourIdOrder(people) {
   };
 }
 
-// The most frequent last word (over 2 characters) of the members' names, numbered from 1.
+// The most frequent last word (over 2 characters) of the members' names, numbered from 1. Only a name's
+// last SHORT_TEXT_LIMIT characters are split: a name of megabytes has millions of words.
 function neighbourhoodLabel(members, i) {
   const counts = new Map();
   for (const id of members) {
-    const words = String((persons.get(id) || {}).name || '').trim().split(/\s+/);
+    const words = String((persons.get(id) || {}).name || '').slice(-SHORT_TEXT_LIMIT).trim().split(/\s+/);
     const word = words[words.length - 1];
     if (word && word.length > 2) counts.set(word, (counts.get(word) || 0) + 1);
   }

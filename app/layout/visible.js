@@ -341,5 +341,5 @@ function returnToRoot() {
   refreshGenerationControls(false);
   update();
   centerCameraOn(home);
-  toast('Returned to your home person: ' + persons.get(home).name);
+  toast('Returned to your home person: ' + clipText(persons.get(home).name));
 }

@@ -4,7 +4,7 @@
 
 function personOption(id, tag, chosen) {
   const p = persons.get(id);
-  return '<option value="' + html(id) + '"' + (chosen ? ' selected' : '') + '>' + html(p.name) +
+  return '<option value="' + html(id) + '"' + (chosen ? ' selected' : '') + '>' + html(clipText(p.name)) +
     (tag ? ' · ' + html(tag) : '') + '</option>';
 }
 

@@ -6,7 +6,7 @@
 function deletePerson(id) {
   const p = id !== undefined && id !== null ? persons.get(id) : null;
   if (!p) return false;
-  const name = String(p.name ?? '') || 'this person';
+  const name = clipText(p.name) || 'this person';
   if (!confirm('Delete ONLY ' + name + '?\n\nThis removes this profile and its direct relationship links. Their ' +
     'spouse, parents, siblings, children and all other relatives are NOT deleted.')) return false;
   const before = persons.size;
@@ -50,11 +50,11 @@ function openWheelUnlink(id) {
   hideOrbMenu();
   const options = entries.map(i => {
     const e = edges[i], other = persons.get(e.a === id ? e.b : e.a);
-    const otherName = other ? String(other.name ?? '') : 'Unknown';
+    const otherName = other ? clipText(other.name) : 'Unknown';
     return '<option value="' + i + '">' + html(unlinkKind(e, id) + ' · ' + otherName) + '</option>';
   }).join('');
   modal('Unlink one relationship',
-    '<p>Choose the relationship to remove from ' + html(p.name) + '. Neither person\'s profile will be deleted.</p>' +
+    '<p>Choose the relationship to remove from ' + html(clipText(p.name)) + '. Neither person\'s profile will be deleted.</p>' +
     '<div class="kln-form kln-single"><label>Relationship<select id="wheelUnlinkEdge">' + options +
     '</select></label></div>',
     'Unlink relationship', () => saveWheelUnlink(id));

@@ -25,16 +25,23 @@ const PERSON_FORM_FIELDS = [
   ['Research notes / family stories', 'pfNotes', 'notes', 'area'],
 ];
 
+// A text field whose text is too long to edit here (not the portrait address, which a picture can make
+// long) is read-only and empty, says why and is left out when the form is saved.
 function formField([label, id, field, kind], p) {
   const value = p && p[field] !== undefined && p[field] !== null ? String(p[field]) : '';
+  const why = field === 'photo' ? '' : tooLongToEdit(value);
+  const kept = why ? keptFieldAttributes(why) : '';
   if (Array.isArray(kind)) {
     const preset = kind.some(([v]) => v === value) ? value : kind[0][0];
     return '<label>' + label + '<select id="' + id + '">' + kind.map(([v, t]) => '<option value="' + v + '"' +
       (v === preset ? ' selected' : '') + '>' + t + '</option>').join('') + '</select></label>';
   }
-  if (kind === 'area') return '<label class="wide">' + label + '<textarea id="' + id + '" rows="3">' + html(value) + '</textarea></label>';
-  return '<label>' + label + '<input type="text" id="' + id + '" autocomplete="off" value="' + html(value) + '"' +
-    (id === 'pfName' ? ' placeholder="First middle surname"' : '') + '></label>';
+  if (kind === 'area') {
+    return '<label class="wide">' + label + '<textarea id="' + id + '" rows="3"' + (kept ? kept + '>' : '>' + html(value)) +
+      '</textarea></label>';
+  }
+  return '<label>' + label + '<input type="text" id="' + id + '" autocomplete="off"' + (kept ||
+    ' value="' + html(value) + '"' + (id === 'pfName' ? ' placeholder="First middle surname"' : '')) + '></label>';
 }
 
 function relationBlock(relation, reference) {
@@ -119,12 +126,13 @@ function relationSettings() {
 }
 
 function savePersonForm(editId, relation, reference) {
-  if (!val('pfName')) {
+  const kept = element => !!$(element) && $(element).hasAttribute('data-kept');
+  if (!kept('pfName') && !val('pfName')) {
     toast('Please enter a name.');
     return;
   }
   const fields = {};
-  for (const [, element, field] of PERSON_FORM_FIELDS) fields[field] = val(element);
+  for (const [, element, field] of PERSON_FORM_FIELDS) if (!kept(element)) fields[field] = val(element);
   if (!editId && relation === 'sibling' && choiceOf('siblingParentB') === 'new' && !val('newSiblingParentName')) {
     toast('Enter a name for the new second parent, or select Not specified.');
     return;

@@ -10,9 +10,10 @@ const LINK_RELATIONS = [
   ['sibling', 'Siblings (share parents if known)'],
 ];
 
+// A person's name as dialogs and messages show it: a long one by its start.
 function personName(id) {
   const p = persons.get(id);
-  return p ? String(p.name ?? '') : '';
+  return p ? clipText(p.name) : '';
 }
 
 function openLinkModal() {
@@ -26,10 +27,11 @@ function openLinkModal() {
   let people = '';
   for (const other of persons.values()) {
     if (other.id === id) continue;
-    people += '<option value="' + html(other.id) + '">' + html(other.name) + ' (' + html(other.birth || '?') + ')</option>';
+    people += '<option value="' + html(other.id) + '">' + html(clipText(other.name)) + ' (' +
+      html(clipText(other.birth || '?')) + ')</option>';
   }
   modal('Link an existing person',
-    '<p>Choose a relationship to ' + html(p.name) + '. Check your evidence before linking.</p>' +
+    '<p>Choose a relationship to ' + html(personName(id)) + '. Check your evidence before linking.</p>' +
     '<div class="kln-form kln-single"><label>Person<select id="linkTo">' + people + '</select></label>' +
     '<label>Relationship<select id="linkRel">' + LINK_RELATIONS.map(([v, t]) =>
       '<option value="' + v + '">' + t + '</option>').join('') + '</select></label></div>',

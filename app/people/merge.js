@@ -19,10 +19,12 @@ function mergeText(v) {
   return v === null || v === undefined ? '' : String(v);
 }
 
-// What the similarity score compares of one person: normalised name and its words, birth year and place.
+// What the similarity score compares of one person: normalised name and its words, birth year and place;
+// of a name or place of megabytes, its first LONG_TEXT_LIMIT characters.
 function dupParts(p) {
-  const name = norm(p && p.name);
-  return { name, words: name ? name.split(' ') : [], year: placeYear(p && p.birth), place: norm(p && p.birthPlace) };
+  const name = norm(textStart(p && p.name, LONG_TEXT_LIMIT));
+  return { name, words: name ? name.split(' ') : [], year: placeYear(p && p.birth),
+    place: norm(textStart(p && p.birthPlace, LONG_TEXT_LIMIT)) };
 }
 
 // Similarity of two person records: name points, then birth year and birthplace points. Negative when
@@ -195,16 +197,18 @@ function mergeRanking(sourceId) {
     const parts = dupParts(p);
     const name = mergeDisplayName(p);
     ranked.push({ id: p.id, score: dupPartsScore(source, parts), name,
-      text: (parts.name || norm(name)) + ' ' + norm(p.birth) + ' ' + String(p.id).toLowerCase() });
+      text: (parts.name || norm(textStart(name, LONG_TEXT_LIMIT))) + ' ' + norm(textStart(p.birth, LONG_TEXT_LIMIT)) + ' ' +
+        String(p.id).toLowerCase() });
   }
   const collator = new Intl.Collator();
   ranked.sort((a, b) => b.score - a.score || collator.compare(a.name, b.name));
   return ranked;
 }
 
+// One profile on a line of the review: a long name, date or place shows its start.
 function mergeSummary(p) {
-  return mergeDisplayName(p) + ' (' + (mergeText(p.birth) || '?') + ' – ' + (mergeText(p.death) || '?') + ') · ' +
-    (mergeText(p.birthPlace) || 'Place unknown') + ' · ' + p.id;
+  return clipText(mergeDisplayName(p)) + ' (' + (clipText(p.birth) || '?') + ' – ' + (clipText(p.death) || '?') + ') · ' +
+    (clipText(p.birthPlace) || 'Place unknown') + ' · ' + p.id;
 }
 
 function mergeCounts(id) {
@@ -260,7 +264,7 @@ function openMergeModal(sourceId = selected) {
     const before = list.value;
     list.innerHTML = shown.map(id => {
       const p = persons.get(id);
-      return '<option value="' + html(id) + '">' + html(mergeDisplayName(p) + ' · ' + (mergeText(p.birth) || '?') +
+      return '<option value="' + html(id) + '">' + html(clipText(mergeDisplayName(p)) + ' · ' + (clipText(p.birth) || '?') +
         ' · ' + id) + '</option>';
     }).join('');
     list.value = shown.includes(before) ? before : shown.length ? shown[0] : '';

@@ -18,9 +18,10 @@ function pickerText(v) {
 function pickerEntry(i, p) {
   const known = pickerKeys.entries[i];
   if (known && known[0] === p && known[1] === p.name && known[2] === p.birth && known[3] === p.birthPlace) return known;
-  const name = pickerText(p.name);
-  const entry = [p, p.name, p.birth, p.birthPlace,
-    [name, pickerText(p.birth), pickerText(p.birthPlace)].join(' ').toLocaleLowerCase(), name.toLocaleLowerCase()];
+  // Only the start of a text of megabytes is searched.
+  const name = textStart(p.name, LONG_TEXT_LIMIT);
+  const entry = [p, p.name, p.birth, p.birthPlace, [name, textStart(p.birth, LONG_TEXT_LIMIT),
+    textStart(p.birthPlace, LONG_TEXT_LIMIT)].join(' ').toLocaleLowerCase(), name.toLocaleLowerCase()];
   pickerKeys.entries[i] = entry;
   return entry;
 }
@@ -68,16 +69,17 @@ function pickerMatches(term, excluded) {
   return { best, count };
 }
 
+// The picked line and the hidden list's row of a person; a long name or date shows its start.
 function pickerLine(p) {
-  return (pickerText(p.name) || 'Unnamed') + ' · ' + (pickerText(p.birth) || 'date unknown');
+  return (clipText(p.name) || 'Unnamed') + ' · ' + (clipText(p.birth) || 'date unknown');
 }
 
 function pickerButton(id) {
   const p = persons.get(id);
-  const birth = pickerText(p.birth) || 'Date unknown';
-  const dates = '<bdi>' + html(birth) + '</bdi>' + (p.death ? ' – <bdi>' + html(pickerText(p.death)) + '</bdi>' : '');
+  const birth = clipText(p.birth) || 'Date unknown';
+  const dates = '<bdi>' + html(birth) + '</bdi>' + (p.death ? ' – <bdi>' + html(clipText(p.death)) + '</bdi>' : '');
   return '<button type="button" class="kln-profile-result" role="option" aria-selected="false" data-kln-person="' +
-    html(id) + '"><b>' + html(pickerText(p.name) || 'Unnamed') + '</b> <span>' + dates + '</span></button>';
+    html(id) + '"><b>' + html(clipText(p.name) || 'Unnamed') + '</b> <span>' + dates + '</span></button>';
 }
 
 // Wires the picker block of `prefix`; the result reads the chosen person id, or empty text.

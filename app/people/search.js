@@ -1,6 +1,7 @@
 // Header search: ranks the people whose names match the typed text, accents and punctuation ignored, and
 // shows the best 30 under the search field. The comparison key of every name is kept between keystrokes
-// and worked out again only when the name changes.
+// and worked out again only when the name changes; it is made from the name's first LONG_TEXT_LIMIT
+// characters, so that a name of megabytes costs no more than a long one.
 // Owns: searchIndex, searchWarmTimer.
 
 const SEARCH_LIMIT = 30;
@@ -27,7 +28,7 @@ function indexedKey(index, i, p) {
   let key = index.byName.get(p.name);
   if (key === undefined) {
     if (index.byName.size > 2 * persons.size + 1000) index.byName.clear();
-    key = norm(p.name);
+    key = norm(textStart(p.name, LONG_TEXT_LIMIT));
     index.byName.set(p.name, key);
   }
   index.records[i] = p;
@@ -95,12 +96,14 @@ function openSearchResult(id) {
   centerOnPerson(id);
 }
 
+// One result: a long name, date or place shows its start; the person panel opened from it shows the rest.
 function searchEntryMarkup(id) {
   const p = persons.get(id);
   const place = p.birthPlace || p.residence || '';
   return '<button type="button" class="search-entry" role="option" data-person="' + html(id) + '">' +
-    '<span class="search-text"><b>' + html(p.name) + '</b><small><bdi>' + html(p.birth || '?') + '</bdi>–<bdi>' +
-    html(p.death || '?') + '</bdi> · <bdi>' + html(place) + '</bdi></small></span><span class="search-chip">Open</span></button>';
+    '<span class="search-text"><b>' + html(clipText(p.name)) + '</b><small><bdi>' + html(clipText(p.birth || '?')) +
+    '</bdi>–<bdi>' + html(clipText(p.death || '?')) + '</bdi> · <bdi>' + html(clipText(place)) + '</bdi></small></span>' +
+    '<span class="search-chip">Open</span></button>';
 }
 
 function showSearch() {

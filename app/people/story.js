@@ -87,9 +87,10 @@ function historyContext(p) {
     .map(e => ({ ...e, date: e.from === e.to ? String(e.from) : e.from + '–' + e.to }));
 }
 
-// The first characters of the first two words, upper-cased; "?" when the name has none.
+// The first characters of the first two words, upper-cased; "?" when the name has none. Only the start of
+// a very long name is looked at.
 function initials(name) {
-  const words = fieldText(name).trim().split(/\s+/).filter(Boolean);
+  const words = textStart(fieldText(name).trimStart()).trim().split(/\s+/).filter(Boolean);
   const text = words.slice(0, 2).map(w => String.fromCodePoint(w.codePointAt(0))).join('').toUpperCase();
   return text || '?';
 }

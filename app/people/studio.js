@@ -72,7 +72,7 @@ function openOrbStudio(id) {
   orbStudioState = { id, draft, lineDraft: isBranchHex(headColour) ? headColour : null, head };
   const effects = ORB_EFFECTS.map((name, i) => '<option value="' + name + '"' + (draft.effect === name ? ' selected' : '') +
     '>' + html(ORB_EFFECT_LABELS[i]) + '</option>').join('');
-  modal('Customize orb · ' + (person.name || ''),
+  modal('Customize orb · ' + clipText(person.name),
     '<div class="orb-studio"><canvas id="orbStudioCanvas" width="' + ORB_STUDIO_W + '" height="' + ORB_STUDIO_H +
     '"></canvas><p class="note orb-caption">Live preview · applies only to this person</p>' +
     '<div class="orb-controls">' + sliderMarkup('size', draft.size) + sliderMarkup('glow', draft.glow) +
@@ -266,5 +266,5 @@ function saveOrbStudio() {
   if (typeof lineageColorMemo === 'object' && lineageColorMemo) lineageColorMemo.key = '';
   scheduleSave();
   update();
-  toast('Orb and family line appearance saved for ' + (person.name || ''));
+  toast('Orb and family line appearance saved for ' + clipText(person.name));
 }

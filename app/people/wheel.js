@@ -68,7 +68,7 @@ function wheelPlacement(width, height) {
 }
 
 function wheelPortrait(p) {
-  const name = String(p.name ?? '');
+  const name = clipText(p.name);
   const src = photoSrc(p.photo);
   const face = src ? '<img src="' + html(src) + '" alt="">' : '<span class="orb-wheel-initials">' + html(initials(name)) + '</span>';
   return '<button type="button" class="orb-wheel-portrait" data-act="picture" title="Upload or change this person\'s photo" ' +
@@ -76,7 +76,7 @@ function wheelPortrait(p) {
 }
 
 function wheelMarkup(p) {
-  const name = String(p.name ?? '');
+  const name = clipText(p.name);
   const c = WHEEL_CENTRE;
   const sectors = WHEEL_ACTIONS.map(([act, label, angle]) =>
     '<path class="orb-sector' + (act === 'delete' ? ' danger' : '') + '" data-act="' + act + '" role="button" ' +
@@ -215,7 +215,7 @@ function openWheelAddParents(id) {
     return '<label>' + roleLabel(role) + ' name<input type="text" id="' + field + '" autocomplete="off" placeholder="Full name' +
       (role === 'mother' ? ' (optional)' : '') + '"></label>';
   };
-  modal('Add parents to ' + String(p.name ?? ''),
+  modal('Add parents to ' + clipText(p.name),
     '<p>Add up to ' + slots + ' parent' + (count === 0 ? 's' : '') + '. Existing parents are preserved. Parent 1 and ' +
     'Parent 2 determine the paternal and maternal branch assignments.</p>' +
     klnSearchHTML('klnExistingParent', 'Find an existing parent profile') +

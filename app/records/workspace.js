@@ -47,7 +47,7 @@ function update() {
   if (!persons.has(rootPersonId)) rootPersonId = focus;
   $('rootBtn').disabled = !rootPersonId;
   $('welcome').classList.toggle('hidden', !!focus);
-  $('branchTitle').textContent = focus ? persons.get(focus).name : 'Your family universe';
+  $('branchTitle').textContent = focus ? clipText(persons.get(focus).name) : 'Your family universe';
   $('branchSub').textContent = headerSubtitle();
   renderSide();
   renderNeeded = true;

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { expectToast, closeDialog, showPerson, panelButton, dialogButton } from './people.mjs';
+import { expectToast, closeDialog, showPerson, showAllTexts, panelButton, dialogButton } from './people.mjs';
 
 const app = useApp();
 
@@ -64,8 +64,10 @@ for (const [label, text] of HOSTILE)
     for (const f of RECORD_FIELDS) assert.equal(p[f], text.trim(), `${label}: ${f}`);
     await app.run(([a, b]) => { addEdge(a, b, 'spouse'); update(); }, [await app.run(() => persons.keys().next().value), id]);
 
-    // Profile: heading, rows, story, notes, the inline box holding the exact text.
+    // Profile: heading, rows, story, notes (each whole once its "Show all" is clicked), the inline box holding
+    // the exact text.
     await showPerson(app, id);
+    await showAllTexts(app);
     assert.equal(await app.textContent('#sideBody .pp-name'), text.trim());
     assert.equal(await app.textContent('#sideBody .pp-notes p'), text.trim());
     assert.equal(await app.textContent('#sideBody .pp-story'), text.trim());
@@ -80,11 +82,13 @@ for (const [label, text] of HOSTILE)
 
     // Timeline and sources, the source typed into the form with the hostile text as title, address and detail.
     await app.click('#side .tab[data-tab="timeline"]');
+    await showAllTexts(app);
     assert.equal(await app.run(() => $('sideBody').querySelector('.pp-timeline li .pp-when').textContent), text.trim());
     await assertPanelShape(`${label}: timeline`);
     await app.click('#side .tab[data-tab="sources"]');
     for (const f of ['srcTitle', 'srcUrl', 'srcDetail']) await app.fill(`#${f}`, text);
     await app.page.locator('#sideBody button', { hasText: '+ Save source' }).click();
+    await showAllTexts(app);
     assert.equal(await app.textContent('#sideBody .pp-source b'), text.trim());
     assert.equal(await app.exists('#sideBody .pp-source a'), false);
     await assertPanelShape(`${label}: sources`);
@@ -97,13 +101,14 @@ for (const [label, text] of HOSTILE)
     await showPerson(app, other);
     await assertPanelShape(`${label}: relative row`);
 
-    // Header search with the hostile text typed in, and the edit form filled back from the record.
+    // Header search with the hostile text typed in (a long name shows its start), and the edit form filled
+    // back from the record.
     await app.fill('#search', text);
     assert.equal(await app.run(() => $('searchdrop').classList.contains('hidden')), false, `${label}: the result list shows`);
     assert.deepEqual((await overflow('#searchdrop')).out, [], label);
     assert.equal((await overflow('#searchdrop')).scrolls, false, label);
     const names = await app.run(() => [...$('searchdrop').querySelectorAll('[data-person] b')].map(b => b.textContent));
-    assert.ok(names.includes(text.trim()), `${label}: found by its own name`);
+    assert.ok(names.includes(await app.call('clipText', text.trim())), `${label}: found by its own name`);
     await app.press('Escape', '#search');
     await app.call('openPersonModal', id);
     assert.deepEqual(await app.run(ids => ids.map(i => $(i).value), TEXT_FIELDS), Array(TEXT_FIELDS.length).fill(text.trim()));

@@ -24,6 +24,12 @@ export async function showPerson(app, id, tab = 'profile') {
   await app.click(`#side .tab[data-tab="${tab}"]`);
 }
 
+// Clicks every "Show all" button of the panel, as a user reading every long text whole would.
+export async function showAllTexts(app) {
+  const more = app.page.locator('#sideBody .pp-more');
+  while (await more.count()) await more.first().click();
+}
+
 // Replaces a global function by a recorder (nothing of the original runs) until `restore` is called.
 export async function stub(app, name) {
   await app.page.evaluate(`(() => {
