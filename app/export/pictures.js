@@ -40,6 +40,7 @@ function klnOpenTreeExport() {
     klnExportChoice('File format', 'klnExportFormat') +
     klnExportChoice('Picture detail', 'klnExportDetail') +
     klnExportChoice('Family members', 'klnExportScope') +
+    privacyChoiceMarkup() +
     '<p class="note">For large trees, PNG and JPEG exports are downloaded together as a ZIP of numbered image ' +
     'tiles; PDF exports use a separate page for each tile. Names may need higher detail for readability. A PDF ' +
     'is a visual chart, not a GEDCOM data file.</p>' +
@@ -47,8 +48,9 @@ function klnOpenTreeExport() {
     '→ Full backup / restore.</p>',
     'Export tree', () => {
       const format = val('klnExportFormat'), detail = Number(val('klnExportDetail')), scope = val('klnExportScope');
+      const hideLiving = privacyChosen();
       closeModal();
-      setTimeout(() => klnExportTreeImages(format, detail, scope), 30);
+      setTimeout(() => klnExportTreeImages(format, detail, scope, hideLiving), 30);
     });
 }
 
@@ -232,8 +234,9 @@ function klnExportDeliver(format, tiles) {
 
 // The export: widen the shown family for the whole-family scope, put the camera at the chosen detail with
 // both shifts at 0, measure the scene from the projected orbs, refuse or confirm large grids, paint and
-// encode every tile, deliver. Whatever happens, the remembered view comes back at the end.
-async function klnExportTreeImages(format, detail, scope) {
+// encode every tile (the living shown as "Living" unless `hideLiving` is off), deliver. Whatever happens,
+// the remembered view comes back at the end.
+async function klnExportTreeImages(format, detail, scope, hideLiving = true) {
   if (klnExportRunning) return;
   klnExportRunning = true;
   format = format === 'jpeg' || format === 'pdf' ? format : 'png';
@@ -260,12 +263,14 @@ async function klnExportTreeImages(format, detail, scope) {
     }
     if (grid.count > KLN_EXPORT_CONFIRM_TILES &&
         !confirm('This large family tree needs ' + countText(grid.count) + ' images/pages. Continue?')) return;
+    if (hideLiving) maskPeople(livingPeople());
     const tiles = await klnExportTiles(format, detail, grid, $('kln-export-progress-label'));
     klnExportDeliver(format, tiles);
   } catch (e) {
     console.warn('Family tree export failed:', e);
     alert('Family tree export could not finish: ' + (e && e.message ? e.message : e));
   } finally {
+    unmaskPeople();
     try {
       if (saved) klnExportRestoreView(saved);
     } catch (e) {

@@ -26,7 +26,7 @@ function openBackup() {
     'Close', closeModal);
   $('backupDownload').addEventListener('click', exportJSON);
   $('backupRestore').addEventListener('click', () => $('restoreFile').click());
-  $('backupGedcom').addEventListener('click', exportGedcom);
+  $('backupGedcom').addEventListener('click', openGedcomExport);
 }
 
 function exportJSON() {

@@ -69,7 +69,7 @@ const GEDCOM_RECORD_PREFIX = { SOUR: 'S', REPO: 'R', NOTE: 'N', SNOTE: 'N', OBJE
 // repositories @R1@, media @O1@, submitters @U1@, families without parents after the other families,
 // anything else @X1@), each written once, after the families. Pointers the file made to records it did
 // not hold stay pointers to nothing.
-function gedcomWriting() {
+function gedcomWriting(hidden = null) {
   const people = new Map();
   for (const id of persons.keys()) people.set(id, '@I' + (people.size + 1) + '@');
   const families = gedcomFamilies();
@@ -90,7 +90,7 @@ function gedcomWriting() {
   }
   const counts = { F: families.length };
   return { people, families, familyXref, famc, fams, siblings, counts, records: new Map(), queue: [],
-    missing: new Map(), noteTexts: keptNoteTexts() };
+    missing: new Map(), noteTexts: keptNoteTexts(), hidden };
 }
 
 function recordXref(w, key) {
@@ -184,7 +184,9 @@ function gedcomPersonRecord(out, w, id, p) {
   for (const other of w.siblings.get(id) || []) pending.set('_SIBLING ' + other, '_SIBLING');
   for (const family of w.famc.get(id) || []) pending.set('FAMC &' + family.ref, 'FAMC');
   for (const family of w.fams.get(id) || []) pending.set('FAMS &' + family.ref, 'FAMS');
-  const rows = editedPersonLines(p, w.noteTexts).map(line => normalFamilyRef(line));
+  // A living person left out is "Living", with the sex and the family links only.
+  const rows = w.hidden && w.hidden.has(id) ? ['1 NAME Living', ...(p.sex ? [gedcomLine(1, 'SEX', gedEscape(p.sex))] : [])]
+    : editedPersonLines(p, w.noteTexts).map(line => normalFamilyRef(line));
   writeKeptRows(out, rows, w, linkRule(pending, ['_SIBLING', 'FAMC', 'FAMS']));
   for (const [key, tag] of pending) writeKeptRows(out, ['1 ' + tag + ' @' + key.slice(tag.length + 1) + '@'], w, () => undefined);
 }
@@ -221,13 +223,25 @@ function gedcomFamilyRecord(out, w, family) {
     if (tag === 'CHIL') return children.delete(ref) ? 'CHIL' : null;
     return undefined;
   };
-  writeKeptRows(out, familyKeptRows(family), w, links);
+  writeKeptRows(out, familyRows(family, w), w, links);
   const rest = [...[...parents].map(id => '1 ' + tags.get(id) + ' @' + id + '@'),
     ...[...children].map(id => '1 CHIL @' + id + '@')];
   writeKeptRows(out, rest, w, () => undefined);
 }
 
 // A record the file wrote without a cross-reference of its own is written without one.
+// The kept lines of a family, only its links when a parent is a living person left out (their marriage is
+// among their details).
+function familyRows(family, w) {
+  const rows = familyKeptRows(family);
+  if (!w.hidden || !family.parents.some(id => w.hidden.has(id))) return rows;
+  let link = false;
+  return rows.filter(line => {
+    if (keptLevel(line) === 1) link = PARENT_TAGS.includes(keptTag(line)) || keptTag(line) === 'CHIL';
+    return link;
+  });
+}
+
 function gedcomTreeRecord(out, w, key) {
   const rows = gedcomRecords.get(key).split('\n');
   out.push(bareRecordKey(key) ? rows[0] : '0 ' + w.records.get(key) + rows[0].slice(1));
@@ -236,10 +250,11 @@ function gedcomTreeRecord(out, w, key) {
 
 // The open tree as GEDCOM text: header, one individual record per person in person order (@I1@, @I2@, ...),
 // the families (@F1@, ...), the records kept with the tree that the people and families point to, and the
-// trailer, joined by CR LF without a line break at the end.
-function gedcomText() {
+// trailer, joined by CR LF without a line break at the end. With `hideLiving`, living people are written
+// as "Living" without their details (privacy.js).
+function gedcomText({ hideLiving = false } = {}) {
   const out = ['0 HEAD', '1 SOUR KINLOOM', '1 GEDC', '2 VERS 5.5.1', '2 FORM LINEAGE-LINKED', '1 CHAR UTF-8'];
-  const w = gedcomWriting();
+  const w = gedcomWriting(hideLiving ? livingPeople() : null);
   for (const [id, p] of persons) gedcomPersonRecord(out, w, id, p);
   for (const family of w.families) gedcomFamilyRecord(out, w, family);
   for (let i = 0; i < w.queue.length; i++) gedcomTreeRecord(out, w, w.queue[i]);
@@ -247,8 +262,19 @@ function gedcomText() {
   return out.join('\r\n');
 }
 
-function exportGedcom() {
-  download('Kinloom_Tree.ged', gedcomText(), 'text/plain');
+function exportGedcom(options = {}) {
+  download('Kinloom_Tree.ged', gedcomText(options), 'text/plain');
+}
+
+// "Save as GEDCOM" asks first whether living people's details stay out of the file (they do unless the
+// user says otherwise).
+function openGedcomExport() {
+  modal('Save as GEDCOM', '<p>A GEDCOM file carries your tree to other genealogy programs.</p>' +
+    privacyChoiceMarkup(), 'Save GEDCOM file', () => {
+    const hideLiving = privacyChosen();
+    closeModal();
+    exportGedcom({ hideLiving });
+  });
 }
 
 // Hands `content` to the browser as a download named `filename`; the address is released `keepMs` later.
@@ -273,6 +299,6 @@ function installGedcomSaveButton() {
       toast('Create or import a family tree first.');
       return;
     }
-    exportGedcom();
+    openGedcomExport();
   });
 }

@@ -65,7 +65,8 @@ function paintSpecialDot(g, d, now, named) {
   g.arc(s.x, s.y, radius, 0, Math.PI * 2);
   g.fill();
   g.shadowBlur = 0;
-  const pic = radius >= 4.2 ? portraitOf(d.id, d.person) : null;
+  const person = paintedPerson(d.id, d.person);
+  const pic = radius >= 4.2 ? portraitOf(d.id, person) : null;
   if (pic) paintPortrait(g, pic, s.x, s.y, radius - 0.4);
   if (d.custom && style.effect !== 'none') {
     const angle = now * 0.001 * style.speed / 100 + 0.23 * d.id.charCodeAt(0);
@@ -76,7 +77,7 @@ function paintSpecialDot(g, d, now, named) {
     g.fill();
     g.globalAlpha = 1;
   }
-  if (named) klnPaintFullName(g, d.person.name, s.x, s.y + radius + 12, { dense: true, root: d.root, priority: d.isSelected, scale: s.scale, occupied: named });
+  if (named) klnPaintFullName(g, person.name, s.x, s.y + radius + 12, { dense: true, root: d.root, priority: d.isSelected, scale: s.scale, occupied: named });
 }
 
 function plainDotRadius(scale) {

@@ -60,7 +60,7 @@ function initialsOf(name) {
 // What one orb of the detailed renderer paints: its person, style, radius r, clamped scale sc, whether it
 // is the home person, highlighted, gets its effect and its labels; null when it is wholly off the canvas.
 function orbLook(id, s, frame) {
-  const person = persons.get(id);
+  const person = paintedPerson(id, persons.get(id));
   if (!person) return null;
   const style = personOrbStyle(person);
   const r = orbRadius(id, s, style, frame);
@@ -146,7 +146,7 @@ function paintDetailedOrb(g, id, s, frame) {
 // orb is painted: an ordinary label painted earlier (farther away in 3D) then never lies under them.
 function reserveHighlightedLabels(g, pts, frame) {
   for (const id of new Set([frame.root, selected, focus])) {
-    const s = id && pts.get(id), person = id && persons.get(id);
+    const s = id && pts.get(id), person = id && paintedPerson(id, persons.get(id));
     if (!s || !person) continue;
     const r = orbRadius(id, s, personOrbStyle(person), frame);
     if (s.x + r < 0 || s.x - r > w || s.y + r < 0 || s.y - r > h) continue;

@@ -145,9 +145,9 @@ function localRemove(key) {
   }
 }
 
-// The record under key, or null. localStorage is read only when IndexedDB fails; a key that IndexedDB
-// lacks is not looked for there. readStored gives a tree record kept as text (or in pieces) as its text.
-// Tree records kept as JSON text are given parsed.
+// The record under key, or null. localStorage is read when IndexedDB fails or lacks the key: a record
+// saved while IndexedDB was unavailable is there alone. readStored gives a tree record kept as text (or in
+// pieces) as its text. Tree records kept as JSON text are given parsed.
 async function readRecord(key) {
   const { value } = await readStored(key);
   return typeof value === 'string' ? parseStoredText(value, key) : value;
@@ -156,6 +156,7 @@ async function readRecord(key) {
 async function readStored(key) {
   try {
     const value = await storeTransaction('readonly', (store, done, guard) => getTreeValue(store, key, done, guard));
+    if (value === null && localText(key) !== null) return { value: localRead(key), from: 'local' };
     return { value, from: 'db' };
   } catch (e) {
     console.warn('IndexedDB could not read ' + key + ', using localStorage:', e);
@@ -178,6 +179,78 @@ async function writeRecord(key, obj) {
 async function readDirectory() {
   const stored = await readRecord(DIRECTORY_KEY);
   return Array.isArray(stored) ? validEntries(stored) : null;
+}
+
+// The library at start-up. The lists of both stores are taken together: a tree saved while IndexedDB was
+// unavailable is listed in localStorage alone, and IndexedDB's older list must not hide it once the
+// database works again. The IndexedDB list's order comes first, the other trees after it; for a tree both
+// list, the entry of its later save. When neither store holds a list (or only something else) but tree
+// records are stored, a list is made from them. The list is stored again when it differs from what a store
+// held. Null when no list and no tree was ever stored.
+async function startupDirectory() {
+  let fromDb = null;
+  try {
+    fromDb = await storeTransaction('readonly', (store, done, guard) => {
+      const request = store.get(DIRECTORY_KEY);
+      request.onsuccess = guard(() => done(request.result === undefined ? null : request.result));
+    });
+  } catch (e) {
+    console.warn('IndexedDB could not read the library:', e);
+  }
+  const fromLocal = localRead(DIRECTORY_KEY);
+  const lists = [fromDb, fromLocal].filter(Array.isArray).map(validEntries);
+  const list = lists.length ? mergedDirectory(lists) : await directoryFromRecords();
+  if (!list) return null;
+  const text = JSON.stringify(list);
+  if (!Array.isArray(fromDb) || JSON.stringify(validEntries(fromDb)) !== text ||
+      !Array.isArray(fromLocal) || JSON.stringify(validEntries(fromLocal)) !== text) {
+    await writeRecord(DIRECTORY_KEY, list);
+  }
+  return list;
+}
+
+function mergedDirectory(lists) {
+  const byId = new Map();
+  const later = (a, b) => ((b.revision || 0) > (a.revision || 0) ||
+    ((b.revision || 0) === (a.revision || 0) && (b.updated || 0) > (a.updated || 0)) ? b : a);
+  for (const list of lists) {
+    for (const e of list) byId.set(e.id, byId.has(e.id) ? later(byId.get(e.id), e) : e);
+  }
+  return [...byId.values()];
+}
+
+// A list made from the tree records the stores hold, or null when there are none.
+async function directoryFromRecords() {
+  const ids = new Set();
+  try {
+    const keys = await storeTransaction('readonly', (store, done, guard) => {
+      const request = store.getAllKeys();
+      request.onsuccess = guard(() => done(request.result));
+    });
+    for (const key of keys) {
+      if (typeof key === 'string' && key.startsWith(TREE_KEY_PREFIX) && !key.includes('#')) {
+        ids.add(key.slice(TREE_KEY_PREFIX.length));
+      }
+    }
+  } catch (e) {
+    console.warn('IndexedDB could not list the stored trees:', e);
+  }
+  try {
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (key !== null && key.startsWith(TREE_KEY_PREFIX)) ids.add(key.slice(TREE_KEY_PREFIX.length));
+    }
+  } catch (e) {
+    console.warn('localStorage could not list the stored trees:', e);
+  }
+  if (!ids.size) return null;
+  const list = [];
+  for (const id of ids) {
+    const record = await readTreeRecord(id);
+    const count = record && typeof record === 'object' ? storedPersonMap(record).size : 0;
+    list.push({ id, name: 'Recovered family tree', count, updated: Date.now() });
+  }
+  return list;
 }
 
 // Applies `change(list)` to the stored directory (read and written in one IndexedDB transaction, so that

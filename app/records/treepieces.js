@@ -5,7 +5,7 @@
 // after an edit a save writes the head and the one or two runs that changed instead of the whole tree:
 // IndexedDB spends main-thread time on every byte it is given. Records stored whole (as an object or as
 // text) are read as well.
-// Owns: pieceCount.
+// Owns: pieceCount, lastReadPieces.
 
 // Pieces shorter than this stay inside the head.
 const HEAD_PIECE_LIMIT = 16384;
@@ -19,6 +19,10 @@ function pieceRange(key) {
 // text), made unique across windows and sessions, so a save finds the runs that are stored already
 // without reading or hashing any text.
 let pieceCount = 0;
+
+// The long pieces of the tree record read last, as [piece key, text] in their order, so that the runs of
+// the tree opened from them can take their keys again (adoptStoredRuns).
+let lastReadPieces = null;
 
 function pieceKey(key, run) {
   if (!run.key) run.key = Date.now().toString(36) + '.' + (++pieceCount).toString(36) + '.' + Math.random().toString(36).slice(2, 10);
@@ -108,6 +112,7 @@ function getTreeValue(store, key, done, guard) {
       return;
     }
     const texts = value.pieces.map(p => (typeof p === 'string' ? p : null));
+    const read = lastReadPieces = { key, pieces: [] };
     let waiting = 0;
     value.pieces.forEach((p, i) => {
       if (typeof p === 'string') return;
@@ -117,9 +122,31 @@ function getTreeValue(store, key, done, guard) {
       got.onsuccess = guard(() => {
         if (typeof got.result !== 'string') throw new Error('A piece of ' + key + ' is missing');
         texts[i] = got.result;
+        read.pieces[i] = [p.key, got.result];
         if (--waiting === 0) done(texts.join(''));
       });
     });
     if (!waiting) done(texts.join(''));
   });
+}
+
+// The runs of the open tree (recordtext.js) whose texts are those of the pieces the tree was read from
+// take those pieces' keys: IndexedDB holds them already, so the next save writes only the runs that
+// changed, and a closing window's journal (journal.js) leaves them out. Returns the keys taken.
+function adoptStoredRuns(id) {
+  const key = treeKey(id);
+  const read = lastReadPieces;
+  lastReadPieces = null;
+  if (!read || read.key !== key) return [];
+  const pieces = read.pieces.filter(Boolean);
+  const adopted = [];
+  let at = 0;
+  for (const run of [...lastPeopleTexts.runs, ...lastLinkTexts.runs]) {
+    if (run.text.length < HEAD_PIECE_LIMIT) continue;
+    const piece = pieces[at++];
+    if (!piece || piece[1] !== run.text || !piece[0].startsWith(key + '#')) break;
+    if (!run.key) run.key = piece[0].slice(key.length + 1);
+    if (key + '#' + run.key === piece[0]) adopted.push(piece[0]);
+  }
+  return adopted;
 }

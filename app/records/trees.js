@@ -157,7 +157,10 @@ async function writeOpenTree(mode) {
 
 function finishSave(id, outcome, claim) {
   setDirectory(outcome.list);
-  if (outcome.stored) noteTreeSaved(id, outcome, claim);
+  if (outcome.stored) {
+    noteTreeSaved(id, outcome, claim);
+    dropClosingJournal();
+  }
   if (currentTreeId === id) reportSave(outcome.stored);
 }
 
@@ -172,15 +175,18 @@ function reportSave(stored) {
   }
 }
 
-// Start-up: the stored library, or, when none was ever stored, one tree made from the older single-tree
-// workspace; then the first tree opens.
+// Start-up: first what windows that closed left in their journals is stored; then the stored library (the
+// lists of both stores taken together, or one made anew from the trees the stores hold), or, when none was
+// ever stored, one tree made from the older single-tree workspace; then the first tree opens.
 async function load() {
-  const stored = await readRecord(DIRECTORY_KEY);
-  if (Array.isArray(stored)) setDirectory(validEntries(stored));
+  const recovered = await recoverClosingJournals();
+  const list = await startupDirectory();
+  if (list) setDirectory(list);
   else await migrateWorkspace();
   libraryReady = true;
   if (treeDirectory.length) await openTree(treeDirectory[0].id, false);
   else clearActiveFamilyAfterDelete();
+  if (recovered) toast(recovered);
 }
 
 // An older version kept one workspace under STORAGE. It is also looked for in localStorage when
@@ -227,6 +233,7 @@ async function openTree(id, saveBefore = true) {
   hideHome();
   refreshGenerationControls(false);
   klnResetEditHistory();
+  noteStoredPieces(id, adoptStoredRuns(id));
   syncOpenedTree(id, found);
   update();
   return true;

@@ -180,6 +180,7 @@ async function writeTreeState(id, data, claim) {
     console.warn('IndexedDB did not take the tree ' + id + ':', e);
   }
   const inDatabase = !!plan && !plan.conflict;
+  if (inDatabase) noteStoredPieces(id, form.texts.keys());
   if (!plan) plan = planTreeWrite(id, data, claim, readLocalDirectory());
   if (plan.conflict) return { ...plan, stored: false };
   if (!inDatabase) form = piecedTree(treeKey(id), plan.record, claim.parts);

@@ -5,7 +5,7 @@
 // has not seen without asking. Saves and library changes are announced on a broadcast channel, so the
 // window that falls behind learns of it at once and tells the user. A save still waiting on its timer is
 // written when the page is hidden or closed.
-// Owns: treeSync, libraryChannel, LIBRARY_CHANNEL.
+// Owns: treeSync, libraryChannel, LIBRARY_CHANNEL, closingState.
 
 const LIBRARY_CHANNEL = 'kinloom-library';
 
@@ -29,6 +29,7 @@ function newEditId() {
 }
 
 function openLibraryChannel() {
+  addEventListener('beforeunload', warnOnClose);
   addEventListener('pagehide', flushOnClose);
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') flushOnHide();
@@ -213,23 +214,68 @@ function flushOnHide() {
   queueSave('quiet');
 }
 
-// A closing page cannot wait for the store to answer: the write starts at once, checked only against
-// what this window knows (announcements and the localStorage directory), and a conflict keeps both.
-function flushOnClose() {
-  if (!currentTreeId || libraryDeleting || !(savePending() || savesRunning)) return;
-  cancelPendingSave();
+// What a closing page has to store, or null when its tree is stored: the record, its texts, the claim
+// of its write (for a copy when another window stored the tree since) and the journal's view of it. The
+// same state asked for twice (before unloading, then while hiding) gives the same edit id.
+let closingState = null;
+
+function closingWrite() {
+  if (!currentTreeId || libraryDeleting || !(savePending() || savesRunning)) return null;
+  const parts = klnCurrentEditParts();
+  const edited = treeEdited(parts);
+  if (!edited && treeStale()) return null;
+  const view = currentView();
+  if (!edited && !saveFailed && treeUnchanged(view)) return null;
+  const data = treeDataWith(view, parts);
+  const claim = treeClaim(currentTreeId, data, edited, parts);
+  if (closingState && closingState.tree === currentTreeId && klnSameParts(closingState.parts, parts)) {
+    claim.editId = closingState.editId;
+  }
+  closingState = { tree: currentTreeId, parts, editId: claim.editId };
+  const check = treeSync.behind || treeSync.lost ? { conflict: 'changed' }
+    : planTreeWrite(currentTreeId, data, claim, readLocalDirectory());
+  const forked = check.conflict === 'changed';
+  const write = forked ? forkClaim(data, parts) : { id: currentTreeId, claim };
+  // A copy carries the edit id of the state, so that the journal written before knows it stored.
+  write.claim.editId = claim.editId;
+  const target = { id: write.id, name: forked ? write.claim.entry.name : openTreeName(),
+    revision: treeSync.revision + 1, editId: write.claim.editId };
+  // A tree never stored has no stored state for the journal to start from.
+  const stored = !forked && (treeSync.revision > 0 || treeSync.editId !== null);
+  const base = stored ? { revision: treeSync.revision, editId: treeSync.editId } : null;
+  let baseView = null;
   try {
-    const parts = klnCurrentEditParts();
-    const edited = treeEdited(parts);
-    if (!edited && treeStale()) return;
-    const view = currentView();
-    if (!edited && !saveFailed && treeUnchanged(view)) return;
-    const data = treeDataWith(view, parts);
-    const claim = treeClaim(currentTreeId, data, edited, parts);
-    const check = treeSync.behind || treeSync.lost ? { conflict: 'changed' }
-      : planTreeWrite(currentTreeId, data, claim, readLocalDirectory());
-    const write = check.conflict === 'changed' ? forkClaim(data, parts) : { id: currentTreeId, claim };
-    const plan = writeTreeBlind(write.id, data, write.claim);
+    baseView = stored && treeSync.view ? JSON.parse(treeSync.view) : null;
+  } catch (e) {
+    baseView = null;
+  }
+  return { data, parts, write, target, base, baseParts: stored ? treeSync.parts : null, baseView };
+}
+
+// Before the page unloads: the journal of edits not stored yet is brought up to date (journal.js); when it
+// cannot hold them (too large, refused), the browser is asked to confirm leaving, so that the user learns
+// before closing.
+function warnOnClose(e) {
+  try {
+    if (journalCurrent() || journalNow()) return;
+  } catch (err) {
+    console.warn('The closing journal could not be written:', err);
+  }
+  e.preventDefault();
+  e.returnValue = '';
+}
+
+// A closing page cannot wait for the store to answer: its journal goes to localStorage first (journal.js:
+// it outlives the browser ending now), then the write starts at once, checked only against what this
+// window knows (announcements and the localStorage directory), and a conflict keeps both.
+function flushOnClose() {
+  try {
+    if (!journalCurrent()) journalNow();
+    const state = closingWrite();
+    if (!state) return;
+    cancelPendingSave();
+    const { write } = state;
+    const plan = writeTreeBlind(write.id, state.data, write.claim);
     announceLibraryChange({ kind: 'saved', tree: write.id, revision: plan.revision, editId: write.claim.editId,
       base: plan.replaced });
   } catch (e) {

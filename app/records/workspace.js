@@ -60,4 +60,5 @@ function scheduleSave() {
   if (!klnHistory.restoring) klnQueueHistoryMutation();
   clearTimeout(saveTimer);
   saveTimer = setTimeout(save, 500);
+  scheduleJournal();
 }

@@ -73,9 +73,9 @@ test('the backup dialog', async () => {
   assert.deepEqual(d.buttons, ['Download full backup', 'Restore a backup', 'Export GEDCOM', 'Cancel', 'Close']);
   assert.equal(d.primary, true);
   await setTree([]);
-  const file = await app.download(() => app.page.getByRole('button', { name: 'Export GEDCOM' }).click());
+  await app.page.getByRole('button', { name: 'Export GEDCOM' }).click();
+  const file = await app.download(() => app.click('#modalSave'));
   assert.equal(file.name, 'Kinloom_Tree.ged', 'the dialog exports even an empty tree');
-  await app.click('#modalSave');
   assert.equal(await app.run(() => $('modalLayer').className), 'hidden');
 });
 

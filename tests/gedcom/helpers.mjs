@@ -60,12 +60,17 @@ export function pageDecode(app, bytes) {
 // A user's round trip: "Import GEDCOM into a new tree" with the file, then "Save as GEDCOM". Returns the
 // import's toast and the saved file's bytes (null when the import failed).
 export async function roundTrip(app, file, bytes = fs.readFileSync(file)) {
+  // A dialog a failed trip left open would stand in the way of this one.
+  await app.run(() => { if (modalOpen()) closeModal(); });
   app.answer(path.basename(file));
   const toast = await nextToast(app, async () => {
     const [chooser] = await Promise.all([app.page.waitForEvent('filechooser'), app.run(() => createTree(true))]);
     await chooser.setFiles({ name: path.basename(file), mimeType: 'text/plain', buffer: bytes });
   });
   if (!toast.startsWith('Imported ')) return { toast, bytes, exported: null };
-  const { bytes: exported } = await app.download(() => app.click('#backupBtn'));
+  await app.click('#backupBtn');
+  // The whole file: the details of living people stay in.
+  await app.page.uncheck('#exportPrivacy');
+  const { bytes: exported } = await app.download(() => app.click('#modalSave'));
   return { toast, bytes, exported };
 }

@@ -137,11 +137,14 @@ test('a sibling link is written once, on the record of its first party', async (
   assert.deepEqual([1, 2, 3].map(siblingLines), [[], ['1 _SIBLING @I1@', '1 _SIBLING @I3@'], []]);
 });
 
-test('"Save as GEDCOM" downloads Kinloom_Tree.ged, and refuses an empty tree', async () => {
+test('"Save as GEDCOM" asks about the living, downloads Kinloom_Tree.ged, and refuses an empty tree', async () => {
   assert.deepEqual(await app.run(() => [$('backupBtn').textContent, $('backupBtn').title]),
     ['Save as GEDCOM', 'Download family data as a GEDCOM file (does not include custom layouts or photos)']);
   await setTree([['a', { name: 'Ann Berg' }]]);
-  const file = await app.download(() => app.click('#backupBtn'));
+  await app.click('#backupBtn');
+  assert.deepEqual(await app.run(() => [$('modalTitle').textContent, $('exportPrivacy').checked, $('modalSave').textContent]),
+    ['Save as GEDCOM', true, 'Save GEDCOM file']);
+  const file = await app.download(() => app.click('#modalSave'));
   assert.equal(file.name, 'Kinloom_Tree.ged');
   assert.deepEqual([...file.bytes.subarray(0, 3)], [...Buffer.from('0 H')], 'no byte-order mark');
   assert.equal(file.bytes.toString('utf8'), await gedcom());
@@ -175,7 +178,9 @@ test('round trip: export then import gives the same people, fields and links', a
     [...(type === 'parent' ? [a, b] : [a, b].sort()), type, role].join('|')).sort();
   const before = await treeSummary(app);
   const beforeFields = await fields();
-  const file = await app.download(() => app.click('#backupBtn'));
+  await app.click('#backupBtn');
+  await app.page.uncheck('#exportPrivacy');
+  const file = await app.download(() => app.click('#modalSave'));
   await app.emptyTree();
   await importText(app, file.bytes, file.name);
   assert.deepEqual(await fields(), beforeFields);
