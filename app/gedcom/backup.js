@@ -1,8 +1,14 @@
 // JSON backup and restore: the whole open tree as one JSON file (the stored tree record with a format label
 // and the export time in front), the backup dialog, and replacing the open tree by a chosen backup.
-// Owns: BACKUP_SCOPES.
+// Owns: BACKUP_SCOPES, BACKUP_SIZE_LIMIT.
 
 const BACKUP_SCOPES = ['ancestry4', 'ancestors', 'near', 'extended', 'connected', 'all'];
+
+// Backup files larger than this are refused before they are read. The restored tree has to be written out
+// whole as one text again (its next backup, indented, and its undo snapshot), and a browser's longest
+// text holds about 512 million characters; half of that leaves the indented backup of any tree restored
+// from a file below the limit room to be written.
+const BACKUP_SIZE_LIMIT = 256 * 1024 * 1024;
 
 const BACKUP_NOTE = 'This is an offline app. Browser storage can be deleted by browser settings or by moving the ' +
   'HTML to a different location. Download backups often. GEDCOM 5.5.1 may omit portraits, custom sibling links, ' +
@@ -67,13 +73,16 @@ const backupPlainRecord = v => !!v && typeof v === 'object' && !Array.isArray(v)
 
 // The people of a backup as an ordered map: a list of [id, record] pairs (or of records with their ids), or
 // an object read in the order of its text, since JSON.parse puts integer-like keys first. Entries that are
-// not person records are dropped.
+// not person records, or whose id is not text, are dropped.
 function backupPersonMap(value, text) {
   const map = new Map();
   if (Array.isArray(value)) {
     for (const entry of value) {
-      if (Array.isArray(entry) && entry.length === 2 && backupPlainRecord(entry[1])) map.set(String(entry[0]), entry[1]);
-      else if (backupPlainRecord(entry) && typeof entry.id === 'string') map.set(entry.id, entry);
+      if (Array.isArray(entry) && entry.length === 2 && typeof entry[0] === 'string' && backupPlainRecord(entry[1])) {
+        map.set(entry[0], entry[1]);
+      } else if (backupPlainRecord(entry) && typeof entry.id === 'string') {
+        map.set(entry.id, entry);
+      }
     }
     return map;
   }
@@ -104,13 +113,13 @@ function backupOffsetsToWorld(cam) {
   }
 }
 
-// Makes a backup the open tree: people and links (without dangling links), focus, home and selection
+// Makes a backup the open tree: its people and links as loadedFamily gave them, focus, home and selection
 // falling back to existing people, the stored generation settings and scope, the cameras with the 2D view
 // active, and world offsets for older 3D offsets. The edit history is kept, so the restore can be undone.
-function applyBackupRecord(data, people) {
-  replaceFamily(people, data.edges);
+function applyBackupRecord(data, family) {
+  setFamily(family);
   loadGedcomRecords(data.gedcomRecords, true);
-  const named = id => (id !== null && id !== undefined && persons.has(String(id)) ? String(id) : null);
+  const named = id => (typeof id === 'string' && persons.has(id) ? id : null);
   const focusId = named(data.focus) || firstPersonId();
   const expandedIds = (Array.isArray(data.expanded) ? data.expanded : []).map(named).filter(Boolean);
   if (focusId) expandedIds.push(focusId);
@@ -128,15 +137,55 @@ function applyBackupRecord(data, people) {
   update();
 }
 
+// The open tree as a restore finds it, for putting back when the restore fails.
+function treeStateBefore() {
+  return { family: { persons, edges }, records: storedGedcomRecords() || null, focus, rootPersonId, selected,
+    expanded: [...expanded], lineMode, viewScope, generationDepth, includeDescendants, cameras: cameraState() };
+}
+
+function putBackTreeState(s) {
+  setFamily(s.family);
+  loadGedcomRecords(s.records);
+  setViewState({ focus: s.focus, rootPersonId: s.rootPersonId, selected: s.selected, expanded: s.expanded });
+  setLineMode(s.lineMode);
+  forceConnectedView();
+  setViewScope(s.viewScope);
+  restoreGenerationSettings(s.generationDepth, s.includeDescendants);
+  putCameras(s.cameras);
+  for (const cache of [tidyCache, connectivityCache, localLayoutCache, singleLayoutCache, branchState,
+    coupleTreeCache, lineageColorMemo, visibleLineageColors]) cache.key = '';
+  portraitCache.clear();
+  update();
+}
+
+// Replaces the open tree by a backup all or nothing: when a step fails, everything the restore changed is
+// put back, so that a save the failed step may already have requested stores the tree as it was.
+function replaceByBackup(data, family) {
+  const before = treeStateBefore();
+  try {
+    applyBackupRecord(data, family);
+  } catch (e) {
+    putBackTreeState(before);
+    throw e;
+  }
+}
+
+// Reads a backup file and makes it the open tree. Everything that can refuse it does so before the
+// confirmation and before the tree changes: a file too large, text that is not a backup, data nested too
+// deeply to be stored.
 async function restoreBackup(file) {
   if (!file) return;
   try {
+    if (file.size > BACKUP_SIZE_LIMIT) throw new Error('This backup is too large to store (more than 256 MB).');
     const text = await file.text();
     const data = JSON.parse(text);
     if (!isBackupRecord(data)) throw new Error('This is not a Kinloom backup.');
-    const people = backupPersonMap(data.persons, text);
+    const family = loadedFamily(backupPersonMap(data.persons, text), data.edges);
+    if (family.tooDeep) {
+      throw new Error('This backup nests its data too deeply to store (more than ' + RECORD_DEPTH_LIMIT + ' levels).');
+    }
     if (persons.size && !confirm('Replace your current tree with this backup? Download a backup of the current tree first.')) return;
-    applyBackupRecord(data, people);
+    replaceByBackup(data, family);
     await save();
     toast('Restored ' + persons.size + ' people from backup.');
   } catch (e) {

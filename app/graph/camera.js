@@ -214,11 +214,34 @@ function loadTreeCameras(record) {
   const usable = c => c && typeof c === 'object' && !Array.isArray(c);
   const legacy = record && usable(record.camera3ByFormation) && usable(record.camera3ByFormation.generations)
     ? record.camera3ByFormation.generations : null;
-  camera2 = usable(record && record.camera2) ? record.camera2 : fallback();
-  camera3 = legacy || (usable(record && record.camera3) ? record.camera3 : fallback());
+  camera2 = usable(record && record.camera2) ? storedCamera(record.camera2) : fallback();
+  camera3 = legacy ? storedCamera(legacy) : usable(record && record.camera3) ? storedCamera(record.camera3) : fallback();
   mode3 = false;
   applyCamera(camera2);
   markViewButtons();
+}
+
+// A stored camera record holding only the fields of a camera, each when it is a finite number (the 3D
+// target a point of them): whatever else a stored record carries is never used and is not stored again.
+function storedCamera(c) {
+  const out = {};
+  for (const key of ['zoom', 'shiftX', 'shiftY', 'rotation', 'tilt']) {
+    if (typeof c[key] === 'number' && Number.isFinite(c[key])) out[key] = c[key];
+  }
+  const t = c.target3D;
+  if (t && typeof t === 'object') out.target3D = { x: finiteNumber(t.x), y: finiteNumber(t.y), z: finiteNumber(t.z) };
+  return out;
+}
+
+// The cameras of both views and which one is active, as putCameras puts them back.
+function cameraState() {
+  keepCamera();
+  return { camera2, camera3, mode3 };
+}
+
+function putCameras(state) {
+  loadTreeCameras(state);
+  if (state.mode3) modeSwitch(true);
 }
 
 function markViewButtons() {

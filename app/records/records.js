@@ -55,20 +55,26 @@ function currentEdgeIndex() {
   return edgeIndex;
 }
 
-// A person map from a stored value: a Map, a list of [id, record] pairs, or a keyed object.
+// A person map from a stored value: a Map, a list of [id, record] pairs with text ids, or a keyed object.
 function personMapFrom(value) {
   if (value instanceof Map) return new Map(value);
-  if (Array.isArray(value)) return new Map(value.filter(pair => Array.isArray(pair) && pair.length === 2));
+  if (Array.isArray(value)) {
+    return new Map(value.filter(pair => Array.isArray(pair) && pair.length === 2 && typeof pair[0] === 'string'));
+  }
   if (value && typeof value === 'object') return new Map(Object.entries(value));
   return new Map();
 }
 
-// Replaces the open tree wholesale (open, restore, undo, clear), dropping links whose ends are missing or
-// equal.
+// Replaces the open tree wholesale (open, restore, undo, clear) by stored people and links, made the types
+// their records define first (recordtypes.js): links whose ends are missing or equal are dropped.
 function replaceFamily(people, links) {
-  persons = personMapFrom(people);
-  edges = (Array.isArray(links) ? links : []).filter(e =>
-    e && typeof e === 'object' && persons.has(e.a) && persons.has(e.b) && e.a !== e.b);
+  setFamily(loadedFamily(people, links));
+}
+
+// Makes people and links that loadedFamily gave the open tree.
+function setFamily(family) {
+  persons = family.persons;
+  edges = family.edges;
   rebuildEdgeIndex();
 }
 
