@@ -14,7 +14,7 @@ import { useApp } from '../harness.mjs';
 import { DIRECTORY_KEY, treeKey, wipeStorage, seedStorage, entry } from './storage.helpers.mjs';
 import { restoreFile, nested, openState, recordProblems, showEveryone, saved } from './loading.helpers.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 
 const SEED = Number(process.env.KINLOOM_FUZZ_SEED || 19);
 const BACKUP_CASES = 24;

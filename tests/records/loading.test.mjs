@@ -11,7 +11,7 @@ import { useApp } from '../harness.mjs';
 import { DIRECTORY_KEY, treeKey, wipeStorage, seedStorage, entry } from './storage.helpers.mjs';
 import { restoreFile, nested, saved, openState, storedTree, recordProblems, showEveryone } from './loading.helpers.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 
 const TOO_DEEP = 'Restore failed: This backup nests its data too deeply to store (more than 64 levels).';
 const TOO_LARGE = 'Restore failed: This backup is too large to store (more than 256 MB).';
