@@ -184,9 +184,10 @@ function gedcomPersonRecord(out, w, id, p) {
   for (const other of w.siblings.get(id) || []) pending.set('_SIBLING ' + other, '_SIBLING');
   for (const family of w.famc.get(id) || []) pending.set('FAMC &' + family.ref, 'FAMC');
   for (const family of w.fams.get(id) || []) pending.set('FAMS &' + family.ref, 'FAMS');
-  // A living person left out is "Living", with the sex and the family links only.
+  // A living person left out is "Living", with the sex and the family links only. Dates the user entered go
+  // out as GEDCOM dates; dates kept from a file go out as the file had them.
   const rows = w.hidden && w.hidden.has(id) ? ['1 NAME Living', ...(p.sex ? [gedcomLine(1, 'SEX', gedEscape(p.sex))] : [])]
-    : editedPersonLines(p, w.noteTexts).map(line => normalFamilyRef(line));
+    : editedPersonLines(p, w.noteTexts, gedcomDate).map(line => normalFamilyRef(line));
   writeKeptRows(out, rows, w, linkRule(pending, ['_SIBLING', 'FAMC', 'FAMS']));
   for (const [key, tag] of pending) writeKeptRows(out, ['1 ' + tag + ' @' + key.slice(tag.length + 1) + '@'], w, () => undefined);
 }

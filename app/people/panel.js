@@ -1,6 +1,6 @@
 // Person details panel: the selected person's Profile, Timeline and Sources tabs, rebuilt whole from the
-// record on every redraw, with the inline edit box, the source list and the entry points to every
-// relationship action. One set of delegated listeners on the panel body serves every redraw.
+// record on every redraw, with the inline edit box (whose dates say at once when they cannot be dates), the
+// source list and the entry points to every relationship action. One set of delegated listeners on the panel body serves every redraw.
 // Owns: activeTab, panelWired.
 
 let activeTab = 'profile';
@@ -43,6 +43,7 @@ function renderSide() {
   else {
     body.innerHTML = profileMarkup(p) + inlineEditMarkup(p);
     paintBranchDot(p.id);
+    watchDateFields(body.querySelector('[data-inline="birth"]'), body.querySelector('[data-inline="death"]'));
   }
 }
 
@@ -105,8 +106,11 @@ function statusTag(p) {
 function profileMarkup(p) {
   const fam = familyGroup(p.id);
   const others = alternateNames(p).map(n => n.name + (n.type ? ' (' + n.type + ')' : ''));
+  // A date that cannot be a date (or a death before the birth) is shown as written, with its notice.
+  const notices = lifeDateNotices(p.birth, p.death);
   const rows = DETAIL_ROWS.map(([label, field]) => '<dt>' + label + '</dt><dd>' +
-    (p[field] ? html(p[field]) : '<span class="pp-none">Not recorded</span>') + '</dd>').join('') +
+    (p[field] ? html(p[field]) : '<span class="pp-none">Not recorded</span>') +
+    (notices[field] ? dateNoticeMarkup(notices[field]) : '') + '</dd>').join('') +
     (others.length ? '<dt>Also known as</dt><dd>' + others.map(html).join('<br>') + '</dd>' : '');
   const spouseNote = id => marriageNote(p.id, id);
   const family = [['Parents', fam.parents], ['Siblings', fam.siblings], ['Spouses', fam.spouses, spouseNote],
@@ -131,8 +135,9 @@ function profileMarkup(p) {
 }
 
 function inlineEditMarkup(p) {
+  const notice = field => (field === 'birth' || field === 'death' ? dateNoticeMarkup('') : '');
   const input = ([label, field]) => '<label>' + label + '<input type="text" autocomplete="off" data-inline="' +
-    field + '" value="' + html(p[field]) + '"></label>';
+    field + '" value="' + html(p[field]) + '">' + notice(field) + '</label>';
   const area = ([label, field]) => '<label>' + label + '<textarea rows="3" data-inline="' + field + '">' +
     html(p[field]) + '</textarea></label>';
   return '<details class="edit-side"><summary>✎ Edit profile information here</summary><div class="pp-form">' +
