@@ -2,7 +2,7 @@
 // birth, death, residence, occupation and notes written over the lines they were read from. A value the
 // user changed replaces the kept one, a value the user cleared is left out, a value the file did not have is
 // added; what the user did not touch stays exactly as the file had it. The writer has a birth or death date
-// the user entered written as a GEDCOM date (gedcomDate), while the rest of the application reads the lines
+// the user entered written as a GEDCOM date (enteredGedcomDate), while the rest of the application reads the lines
 // with the dates as typed. A person made in the application has no kept lines and gets all of its lines
 // this way. Cross-references stay the application's own (kept.js).
 // Owns: no state.
