@@ -29,6 +29,7 @@ function openTreeHealth() {
   if (modalOpen()) closeModal();
   if (!treeHealthOpen()) healthOpener = opener && opener !== document.body ? opener : $('healthBtn');
   healthShownRows = new Map();
+  healthShowChecked = false;
   $('healthPanel').classList.remove('hidden');
   checkTreeHealth();
   $('healthPanel').focus({ preventScroll: true });
