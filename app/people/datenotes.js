@@ -36,9 +36,16 @@ function deathBeforeBirth(born, died) {
   return born.earliest !== null && died.latest !== null && died.latest < born.earliest;
 }
 
-// The notice element that follows a date field; empty (and so hidden) when there is nothing to say.
+// The notice element that follows a date field; empty (and so hidden) when there is nothing to say. It is
+// a live region, so a notice is read out as it appears.
 function dateNoticeMarkup(notice) {
   return '<small class="date-notice" role="status">' + html(notice) + '</small>';
+}
+
+// The attribute that names a date field by its label alone: the notice shares the label element (for the
+// layout) and would otherwise become part of the field's name.
+function dateFieldName(label) {
+  return ' aria-label="' + html(label) + '"';
 }
 
 // Keeps the notices of a birth and a death field up to date while the user types. Each field's notice is

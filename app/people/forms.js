@@ -36,7 +36,8 @@ function formField([label, id, field, kind], p) {
   if (kind === 'area') return '<label class="wide">' + label + '<textarea id="' + id + '" rows="3">' + html(value) + '</textarea></label>';
   // A date keeps a notice beside it, filled while the user types (datenotes.js).
   return '<label>' + label + '<input type="text" id="' + id + '" autocomplete="off" value="' + html(value) + '"' +
-    (id === 'pfName' ? ' placeholder="First middle surname"' : '') + '>' + (kind === 'date' ? dateNoticeMarkup('') : '') +
+    (id === 'pfName' ? ' placeholder="First middle surname"' : '') + (kind === 'date' ? dateFieldName(label) : '') + '>' +
+    (kind === 'date' ? dateNoticeMarkup('') : '') +
     '</label>';
 }
 

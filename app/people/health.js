@@ -31,6 +31,7 @@ function openTreeHealth() {
   healthShownRows = new Map();
   healthShowChecked = false;
   $('healthPanel').classList.remove('hidden');
+  fitHealthPanel();
   checkTreeHealth();
   $('healthPanel').focus({ preventScroll: true });
 }
@@ -190,10 +191,21 @@ function setFindingChecked(f, on) {
   renderTreeHealth();
 }
 
+// Keeps the panel's foot above the command bar, whose height changes with the window and its compact mode.
+function fitHealthPanel() {
+  const panel = $('healthPanel'), bar = $('commandBar');
+  if (!treeHealthOpen() || !bar) return;
+  const bottom = panel.offsetParent ? panel.offsetParent.getBoundingClientRect().bottom : window.innerHeight;
+  const top = bar.offsetParent ? bar.getBoundingClientRect().top : bottom;
+  panel.style.bottom = Math.max(12, Math.round(bottom - top + 10)) + 'px';
+}
+
 function wireTreeHealth() {
   if (healthWired) return;
   healthWired = true;
   const panel = $('healthPanel');
+  if (typeof ResizeObserver === 'function' && $('commandBar')) new ResizeObserver(fitHealthPanel).observe($('commandBar'));
+  window.addEventListener('resize', fitHealthPanel);
   $('healthClose').addEventListener('click', closeTreeHealth);
   panel.addEventListener('keydown', e => {
     if (modalOpen() || e.altKey || e.ctrlKey || e.metaKey) return;

@@ -1,6 +1,7 @@
 // Person details panel: the selected person's Profile, Timeline and Sources tabs, rebuilt whole from the
 // record on every redraw, with the inline edit box (whose dates say at once when they cannot be dates), the
-// source list and the entry points to every relationship action. One set of delegated listeners on the panel body serves every redraw.
+// source list and the entry points to every relationship action. One set of delegated listeners on the
+// panel body serves every redraw.
 // Owns: activeTab, panelWired.
 
 let activeTab = 'profile';
@@ -135,9 +136,10 @@ function profileMarkup(p) {
 }
 
 function inlineEditMarkup(p) {
-  const notice = field => (field === 'birth' || field === 'death' ? dateNoticeMarkup('') : '');
+  const date = field => field === 'birth' || field === 'death';
   const input = ([label, field]) => '<label>' + label + '<input type="text" autocomplete="off" data-inline="' +
-    field + '" value="' + html(p[field]) + '">' + notice(field) + '</label>';
+    field + '" value="' + html(p[field]) + '"' + (date(field) ? dateFieldName(label) : '') + '>' +
+    (date(field) ? dateNoticeMarkup('') : '') + '</label>';
   const area = ([label, field]) => '<label>' + label + '<textarea rows="3" data-inline="' + field + '">' +
     html(p[field]) + '</textarea></label>';
   return '<details class="edit-side"><summary>✎ Edit profile information here</summary><div class="pp-form">' +

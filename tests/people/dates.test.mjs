@@ -36,6 +36,8 @@ test('person form: each date field says at once what is wrong with it, and savin
     await app.type('#pfBirth', birth);
     if (death) await app.type('#pfDeath', death);
     assert.deepEqual([await notice('#pfBirth'), await notice('#pfDeath')], [birthNotice, deathNotice], birth);
+    // The notice is read out as it appears, and is no part of the field's name.
+    assert.equal(await app.page.getByRole('textbox', { name: 'Birth date (or year)', exact: true }).count(), 1);
     await app.click('#modalSave');
     const p = await app.run(name => [...persons.values()].find(p => p.name === name), 'Typed ' + n);
     assert.deepEqual([p.birth, p.death], [birth, death], 'stored as typed');
