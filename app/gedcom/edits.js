@@ -1,8 +1,10 @@
 // A person's GEDCOM lines as edited: the lines kept from the file with the person's current name, sex,
 // birth, death, residence, occupation and notes written over the lines they were read from. A value the
 // user changed replaces the kept one, a value the user cleared is left out, a value the file did not have is
-// added; what the user did not touch stays exactly as the file had it. A person made in the application has
-// no kept lines and gets all of its lines this way. Cross-references stay the application's own (kept.js).
+// added; what the user did not touch stays exactly as the file had it. The writer has a birth or death date
+// the user entered written as a GEDCOM date (enteredGedcomDate), while the rest of the application reads the lines
+// with the dates as typed. A person made in the application has no kept lines and gets all of its lines
+// this way. Cross-references stay the application's own (kept.js).
 // Owns: no state.
 
 // The texts of the note records the tree keeps, by the pointer a NOTE line uses for them, read as the
@@ -57,8 +59,9 @@ function valueRows(level, tag, text, keepBreaks = false) {
 }
 
 // The edits of one person as [from, to, rows]: the rows from..to of the kept lines are replaced by `rows`
-// (from === to inserts). Applied from the last to the first, so their positions stay right.
-function personEdits(p, rows, reading) {
+// (from === to inserts). Applied from the last to the first, so their positions stay right. A changed
+// birth or death date is written as `dateForm` gives it.
+function personEdits(p, rows, reading, dateForm) {
   const { draft, at } = reading;
   const edits = [];
   const ends = [];
@@ -85,7 +88,7 @@ function personEdits(p, rows, reading) {
     else if (sex) ends.push([gedcomLine(1, 'SEX', sex)]);
   }
   for (const [tag, dateField, placeField] of [['BIRT', 'birth', 'birthPlace'], ['DEAT', 'death', 'deathPlace']]) {
-    eventEdits(rows, at, tag, [[dateField, 'DATE', text(dateField), draft[dateField]],
+    eventEdits(rows, at, tag, [[dateField, 'DATE', text(dateField), draft[dateField], dateForm],
       [placeField, 'PLAC', text(placeField), draft[placeField]]], edits, ends);
   }
   const occupation = text('occupation');
@@ -102,7 +105,9 @@ function personEdits(p, rows, reading) {
 // The date and place of an event (BIRT, DEAT) or the place of a residence: each changed value replaces the
 // line it was read from (the event's own value in "1 BIRT 1850", else its DATE or PLAC line), a cleared one
 // drops it, a new one goes under the event, or into a new event at the end. An event that clearing leaves
-// with nothing at all goes too ("1 DEAT Y" and events the user did not touch stay as they are).
+// with nothing at all goes too ("1 DEAT Y" and events the user did not touch stay as they are). A field
+// may carry the form its changed value is written in (a date as GEDCOM writes it); a value that form makes
+// empty counts as cleared.
 function eventEdits(rows, at, tag, fields, edits, ends) {
   const fresh = [];
   const cleared = new Map();
@@ -110,14 +115,15 @@ function eventEdits(rows, at, tag, fields, edits, ends) {
     if (!cleared.has(event)) cleared.set(event, []);
     cleared.get(event).push([from, to]);
   };
-  for (const [field, sub, value, before] of fields) {
-    if (value === before) continue;
+  for (const [field, sub, typed, before, form] of fields) {
+    if (typed === before) continue;
+    const value = form ? form(typed) : typed;
     const i = at[field];
     if (i !== undefined && keptTag(rows[i]) === tag) {
       // The short form: the event line carries the value.
       const level = keptLevel(rows[i]);
       if (!value) clear(i, i, i);
-      else edits.push([i, keptValueEnd(rows, i), [level + ' ' + tag, ...(value ? valueRows(level + 1, sub, value) : [])]]);
+      else edits.push([i, keptValueEnd(rows, i), [level + ' ' + tag, ...valueRows(level + 1, sub, value)]]);
     } else if (i !== undefined && !value) {
       clear(keptParent(rows, i), i, keptEnd(rows, i));
     } else if (i !== undefined) {
@@ -180,11 +186,11 @@ function noteEdits(p, rows, at, draft, edits, ends) {
 // The person's lines as they go out, before cross-references are numbered: kept lines with the edits
 // applied, then the lines of values the file did not have, in the order name, sex, birth, death,
 // occupation, residence, notes.
-function editedPersonLines(p, noteTexts) {
+function editedPersonLines(p, noteTexts, dateForm = null) {
   const kept = keptText(p.gedcom);
   const rows = kept ? kept.split('\n') : [];
   const reading = gedcomReadPerson(kept, noteTexts);
-  const { edits, ends } = personEdits(p, rows, reading);
+  const { edits, ends } = personEdits(p, rows, reading, dateForm);
   // Later edits first; of two inserts at one place, the one made later goes in first, so the earlier
   // ends up above it.
   edits.forEach((e, i) => e.push(i));

@@ -103,10 +103,39 @@ function coupleMarriage(a, b) {
   for (const e of edges) {
     if (!e || e.type !== 'spouse' || typeof e.gedcom !== 'string') continue;
     if (!((e.a === a && e.b === b) || (e.a === b && e.b === a))) continue;
-    const node = keptTree(e.gedcom).find(n => n.level === 1 && n.tag === 'MARR');
-    if (node) return { date: factDate(node), place: factPlace(node) };
+    const marriage = keptMarriage(e.gedcom);
+    if (marriage) return marriage;
   }
   return null;
+}
+
+// Every recorded marriage: {a, b, date, place} for each spouse link whose kept lines hold one, in link
+// order.
+function coupleMarriages() {
+  const out = [];
+  for (const e of edges) {
+    if (!e || e.type !== 'spouse' || typeof e.gedcom !== 'string') continue;
+    const marriage = keptMarriage(e.gedcom);
+    if (marriage) out.push({ a: e.a, b: e.b, date: marriage.date, place: marriage.place });
+  }
+  return out;
+}
+
+// The first marriage (a level-1 MARR line and the lines under it) of a couple's kept lines, or null. Only
+// that event's lines are read, so a couple's other events cost nothing.
+function keptMarriage(gedcom) {
+  const text = keptText(gedcom);
+  let at = -1;
+  for (let i = text.indexOf('1 MARR'); i >= 0 && at < 0; i = text.indexOf('1 MARR', i + 6)) {
+    const after = text.charCodeAt(i + 6);
+    if ((i === 0 || text.charCodeAt(i - 1) === 10) && (i + 6 === text.length || after === 32 || after === 10)) at = i;
+  }
+  if (at < 0) return null;
+  let end = at;
+  do end = text.indexOf('\n', end + 1);
+  while (end >= 0 && !/^[01] /.test(text.slice(end + 1, end + 3)));
+  const node = keptTree(text.slice(at, end < 0 ? text.length : end))[0];
+  return { date: factDate(node), place: factPlace(node) };
 }
 
 // The person's other names (every NAME after the first): [{name, type}].

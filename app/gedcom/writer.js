@@ -41,7 +41,25 @@ function gedcomPieces(text, limit = GEDCOM_VALUE_LIMIT) {
 }
 
 function gedcomLine(level, tag, value) {
-  return level + ' ' + tag + (value ? ' ' + value.replace(/@/g, '@@') : '');
+  return level + ' ' + tag + (value ? ' ' + (tag === 'DATE' ? gedcomDateValue(value) : value.replace(/@/g, '@@')) : '');
+}
+
+// A date value as written: its calendar escapes (@#DJULIAN@, never inside a phrase) stay as they are, any
+// other `@` is doubled.
+function gedcomDateValue(value) {
+  const open = value.indexOf('('), cut = open < 0 ? value.length : open;
+  return value.slice(0, cut).replace(/@#D[^@]*@|@/g, m => (m === '@' ? '@@' : m)) + value.slice(cut).replace(/@/g, '@@');
+}
+
+// A date the user entered, as the writer puts it out: its GEDCOM form (gedcomDate, dates.js) on one line,
+// since a date has no continuation lines; a date phrase too long for the line is cut short with "…".
+function enteredGedcomDate(text) {
+  const date = gedcomDate(text);
+  if (gedcomDateValue(date).length <= GEDCOM_VALUE_LIMIT) return date;
+  let body = date.slice(0, -1);
+  while (body && gedcomDateValue(body).length + 2 > GEDCOM_VALUE_LIMIT) body = body.slice(0, -1);
+  if (/[\uD800-\uDBFF]$/.test(body)) body = body.slice(0, -1);
+  return body.trimEnd() + '…)';
 }
 
 // The lines of one value: the tag line and, for a long value, CONC lines one level deeper. With `keepBreaks`
@@ -184,9 +202,10 @@ function gedcomPersonRecord(out, w, id, p) {
   for (const other of w.siblings.get(id) || []) pending.set('_SIBLING ' + other, '_SIBLING');
   for (const family of w.famc.get(id) || []) pending.set('FAMC &' + family.ref, 'FAMC');
   for (const family of w.fams.get(id) || []) pending.set('FAMS &' + family.ref, 'FAMS');
-  // A living person left out is "Living", with the sex and the family links only.
+  // A living person left out is "Living", with the sex and the family links only. Dates the user entered go
+  // out as GEDCOM dates; dates kept from a file go out as the file had them.
   const rows = w.hidden && w.hidden.has(id) ? ['1 NAME Living', ...(p.sex ? [gedcomLine(1, 'SEX', gedEscape(p.sex))] : [])]
-    : editedPersonLines(p, w.noteTexts).map(line => normalFamilyRef(line));
+    : editedPersonLines(p, w.noteTexts, enteredGedcomDate).map(line => normalFamilyRef(line));
   writeKeptRows(out, rows, w, linkRule(pending, ['_SIBLING', 'FAMC', 'FAMS']));
   for (const [key, tag] of pending) writeKeptRows(out, ['1 ' + tag + ' @' + key.slice(tag.length + 1) + '@'], w, () => undefined);
 }

@@ -26,10 +26,11 @@ function overlayShown(id) {
   return !!el && !el.classList.contains('hidden');
 }
 
-// The graph has the keyboard: no modifier, no composition, no typing target, no dialog, no library.
+// The graph has the keyboard: no modifier, no composition, no typing target, no dialog, no library, and
+// no panel that handles its own keys (marked data-own-keys).
 function keyboardWorkspace(ev) {
   if (ev.ctrlKey || ev.altKey || ev.metaKey || ev.isComposing) return false;
-  if (isTypingElement(ev.target)) return false;
+  if (isTypingElement(ev.target) || (ev.target.closest && ev.target.closest('[data-own-keys]'))) return false;
   return !overlayShown('modalLayer') && !overlayShown('homeOverlay');
 }
 

@@ -1,5 +1,6 @@
 // Person forms: the full person form (new person, new relative of a reference person, or editing), its
-// relation blocks with the existing-profile pickers, and the Enter key of person forms.
+// relation blocks with the existing-profile pickers, the notices beside its dates, and the Enter key of
+// person forms.
 // Owns: personFormKeysWired.
 
 let personFormKeysWired = false;
@@ -13,8 +14,8 @@ const SEX_CHOICES = [['', 'Unknown / not recorded'], ['F', 'Female'], ['M', 'Mal
 const PERSON_FORM_FIELDS = [
   ['Full name', 'pfName', 'name', 'text'],
   ['Privacy / status', 'pfPrivacy', 'privacy', PRIVACY_CHOICES],
-  ['Birth date (or year)', 'pfBirth', 'birth', 'text'],
-  ['Death date (or year)', 'pfDeath', 'death', 'text'],
+  ['Birth date (or year)', 'pfBirth', 'birth', 'date'],
+  ['Death date (or year)', 'pfDeath', 'death', 'date'],
   ['Birthplace', 'pfBirthPlace', 'birthPlace', 'text'],
   ['Death place', 'pfDeathPlace', 'deathPlace', 'text'],
   ['Residence', 'pfResidence', 'residence', 'text'],
@@ -40,8 +41,10 @@ function formField([label, id, field, kind], p) {
     return '<label class="wide">' + label + '<textarea id="' + id + '" rows="3"' + (kept ? kept + '>' : '>' + html(value)) +
       '</textarea></label>';
   }
+  // A date keeps a notice beside it, filled while the user types (datenotes.js).
   return '<label>' + label + '<input type="text" id="' + id + '" autocomplete="off"' + (kept ||
-    ' value="' + html(value) + '"' + (id === 'pfName' ? ' placeholder="First middle surname"' : '')) + '></label>';
+    ' value="' + html(value) + '"' + (id === 'pfName' ? ' placeholder="First middle surname"' : '')) +
+    (kind === 'date' ? dateFieldName(label) : '') + '>' + (kind === 'date' ? dateNoticeMarkup('') : '') + '</label>';
 }
 
 function relationBlock(relation, reference) {
@@ -82,6 +85,7 @@ function openPersonModal(id, relation, relationReference) {
     '<div class="kln-form person-form">' + PERSON_FORM_FIELDS.map(f => formField(f, editing)).join('') + '</div>' + note,
     editing ? 'Save changes' : 'Add to tree', () => savePersonForm(editing ? editing.id : null, rel, reference));
   wirePersonFormKeys();
+  watchDateFields($('pfBirth'), $('pfDeath'));
   $('modalLayer').dataset.profileForm = 'yes';
   if (reference) wireRelationBlock(rel, reference);
   $('pfName').focus({ preventScroll: true });

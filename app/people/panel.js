@@ -1,6 +1,7 @@
 // Person details panel: the selected person's Profile, Timeline and Sources tabs, rebuilt whole from the
-// record on every redraw, with the inline edit box, the source list and the entry points to every
-// relationship action. One set of delegated listeners on the panel body serves every redraw.
+// record on every redraw, with the inline edit box (whose dates say at once when they cannot be dates), the
+// source list and the entry points to every relationship action. One set of delegated listeners on the
+// panel body serves every redraw.
 // A text longer than the panel shows at once (names, dates and places past SHORT_TEXT_LIMIT characters,
 // stories, notes and source texts past LONG_TEXT_LIMIT) shows its start and a "Show all" button that puts
 // the rest in on demand, in pieces that the browser lays out only when they are scrolled into view. A field
@@ -54,6 +55,7 @@ function renderSide() {
   else {
     body.innerHTML = profileMarkup(p) + inlineEditMarkup(p);
     paintBranchDot(p.id);
+    watchDateFields(body.querySelector('[data-inline="birth"]'), body.querySelector('[data-inline="death"]'));
   }
 }
 
@@ -171,8 +173,11 @@ function statusTag(p) {
 function profileMarkup(p) {
   const fam = familyGroup(p.id);
   const others = alternateNames(p).map(n => n.name + (n.type ? ' (' + n.type + ')' : ''));
+  // A date that cannot be a date (or a death before the birth) is shown as written, with its notice.
+  const notices = lifeDateNotices(p.birth, p.death);
   const rows = DETAIL_ROWS.map(([label, field]) => '<dt>' + label + '</dt><dd>' +
-    (p[field] ? panelText(p[field]) : '<span class="pp-none">Not recorded</span>') + '</dd>').join('') +
+    (p[field] ? panelText(p[field]) : '<span class="pp-none">Not recorded</span>') +
+    (notices[field] ? dateNoticeMarkup(notices[field]) : '') + '</dd>').join('') +
     (others.length ? '<dt>Also known as</dt><dd>' + others.map(n => panelText(n)).join('<br>') + '</dd>' : '');
   const spouseNote = id => marriageNote(p.id, id);
   const family = [['Parents', fam.parents], ['Siblings', fam.siblings], ['Spouses', fam.spouses, spouseNote],
@@ -204,8 +209,10 @@ function keptFieldAttributes(why) {
 
 function inlineEditMarkup(p) {
   const kept = field => tooLongToEdit(p[field]);
+  const date = field => field === 'birth' || field === 'death';
   const input = ([label, field]) => '<label>' + label + '<input type="text" autocomplete="off" data-inline="' + field +
-    '"' + (kept(field) ? keptFieldAttributes(kept(field)) : ' value="' + html(p[field]) + '"') + '></label>';
+    '"' + (kept(field) ? keptFieldAttributes(kept(field)) : ' value="' + html(p[field]) + '"') +
+    (date(field) ? dateFieldName(label) : '') + '>' + (date(field) ? dateNoticeMarkup('') : '') + '</label>';
   const area = ([label, field]) => '<label>' + label + '<textarea rows="3" data-inline="' + field + '"' +
     (kept(field) ? keptFieldAttributes(kept(field)) + '>' : '>' + html(p[field])) + '</textarea></label>';
   return '<details class="edit-side"><summary>✎ Edit profile information here</summary><div class="pp-form">' +

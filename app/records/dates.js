@@ -89,9 +89,9 @@ function isDateLetter(c) {
   return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || (c >= 0xc0 && !isDateBlank(c) && !isDateDash(c));
 }
 
+// A pattern search: far quicker than a loop over a text of megabytes (a note pasted into a date field).
 function hasDateDigit(text) {
-  for (let i = 0; i < text.length; i++) if (isDateDigit(text.charCodeAt(i))) return true;
-  return false;
+  return /[0-9]/.test(text);
 }
 
 // Appends a token to the list, taking its object from the pool; all tokens have the same fields.

@@ -14,12 +14,14 @@ function showSettings() {
     'people are added.</p>' +
     '<div class="settings-actions">' +
     '<button type="button" id="settingsReveal">Reveal all connected relatives</button>' +
+    '<button type="button" id="settingsHealth">Tree health</button>' +
     '<button type="button" id="settingsBackup">Full backup / restore (JSON)</button>' +
     '<button type="button" id="settingsResetOrbs">Reset orb positions (2D + 3D)</button>' +
     '<button type="button" id="settingsClear" class="rose">Clear entire tree</button>' +
     '</div><p class="note">' + html(SETTINGS_NOTE) + '</p>',
     'Close', closeModal);
   $('settingsReveal').addEventListener('click', () => { revealAll(); closeModal(); });
+  $('settingsHealth').addEventListener('click', () => { closeModal(); openTreeHealth(); });
   $('settingsBackup').addEventListener('click', () => openBackup());
   $('settingsResetOrbs').addEventListener('click', () => { closeModal(); klnResetAllOrbPositions(); });
   $('settingsClear').addEventListener('click', () => { clearWorkspace(); closeModal(); });

@@ -42,6 +42,7 @@ function bind() {
   onClick('importBtn', triggerImport);
   onClick('welcomeImport', triggerImport);
   onClick('toolsBtn', showSettings);
+  onClick('healthBtn', openTreeHealth);
   $('statusMsg').addEventListener('dblclick', showSettings);
   onFileChosen('importFile', importFile);
   onFileChosen('restoreFile', restoreBackup);

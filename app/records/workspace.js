@@ -52,6 +52,7 @@ function update() {
   renderSide();
   renderNeeded = true;
   updateStats();
+  treeHealthChanged();
   scheduleSave();
 }
 

@@ -102,7 +102,7 @@ const SETTINGS_NOTE = 'Save a JSON backup regularly. It preserves pictures, edit
   'records. Choose Pedigree → Show every link to see all source connections. At full-tree fit, names need ' +
   'zooming to be readable. 3D orb details simplify automatically for speed. This version has no external ' +
   'genealogy searches or browser extensions.';
-const SETTINGS_BUTTONS = ['Reveal all connected relatives', 'Full backup / restore (JSON)',
+const SETTINGS_BUTTONS = ['Reveal all connected relatives', 'Tree health', 'Full backup / restore (JSON)',
   'Reset orb positions (2D + 3D)', 'Clear entire tree'];
 
 // The dialog's texts in order: title, the paragraphs and buttons of the body, the footer's primary button.
@@ -137,6 +137,7 @@ test('a double-click on the status line opens the settings', async () => {
 const settingsActions = [
   ['Reveal all connected relatives', 'revealAll'],
   ['Reset orb positions (2D + 3D)', 'klnResetAllOrbPositions'],
+  ['Tree health', 'openTreeHealth'],
 ];
 
 for (const [button, fn] of settingsActions)
