@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { useApp } from '../harness.mjs';
 
-const app = useApp();
+const app = useApp({ profile: true });
 const FIXTURE = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures', 'health.ged'), 'utf8');
 
 // Imports the made family into an empty tree and opens the panel from the header.

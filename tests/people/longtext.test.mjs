@@ -78,7 +78,9 @@ test('profile tab: every huge text shows its start and "Show all", which shows t
     assert.ok(start.includes('…Show all (' + size.toLocaleString() + ' characters)'), `${field}: ${start.slice(-60)}`);
     await (await box.$('.pp-more')).click();
     assert.equal(await box.$('.pp-more'), null, field);
-    assert.ok(await box.evaluate((el, key) => el.textContent === window.__huge[key], ids.H + ':' + field), `${field} shown whole`);
+    // A date's notice stands beside its text.
+    assert.ok(await box.evaluate((el, key) => [...el.childNodes].filter(n => !n.classList?.contains('date-notice'))
+      .map(n => n.textContent).join('') === window.__huge[key], ids.H + ':' + field), `${field} shown whole`);
   }
   assert.equal(await app.eval('window.__pwned'), undefined);
   assert.equal(await app.run(() => $('sideBody').querySelectorAll('img').length), 0);

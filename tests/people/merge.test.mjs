@@ -170,7 +170,10 @@ test('a merge through the dialog downloads the backup first, loses no fact of th
     ['sis', {}]],
   [['mom', 'dupe', 'parent', 'mother'], ['dad', 'dupe', 'parent'], ['mom', 'keep', 'parent'], ['dupe', 'kid', 'parent'],
     ['dupe', 'hub', 'spouse'], ['dupe', 'sis', 'sibling']], { selected: 'dupe', focus: 'dupe', rootPersonId: 'dupe', expanded: ['dupe', 'mom'] });
-  await app.run(() => { persons.get('mom').familyBranchHandles = { 'mom|dupe': { x: 1 }, 'mom|keep': { x: 2 }, 'mom': { x: 3 } }; });
+  await app.run(() => {
+    persons.get('mom').familyBranchHandles = { 'mom|dupe': { hub2D: { x: 1, y: 0 } }, 'mom|keep': { hub2D: { x: 2, y: 0 } },
+      'mom': { hub2D: { x: 3, y: 0 } } };
+  });
   await settled();
   const before = await tree();
   await app.call('openMergeModal');
@@ -211,7 +214,7 @@ test('a merge through the dialog downloads the backup first, loses no fact of th
   assert.deepEqual(await links(), [['mom', 'keep', 'parent', 'mother'], ['dad', 'keep', 'parent', null],
     ['keep', 'kid', 'parent', null], ['keep', 'hub', 'spouse', null], ['keep', 'sis', 'sibling', null]]);
   assert.deepEqual(await app.run(() => [focus, selected, rootPersonId, [...expanded].sort()]), ['keep', 'keep', 'keep', ['keep', 'mom']]);
-  assert.deepEqual(await app.run(() => persons.get('mom').familyBranchHandles), { 'mom|keep': { x: 2 }, 'mom': { x: 3 } });
+  assert.deepEqual(await app.run(() => persons.get('mom').familyBranchHandles), { 'mom|keep': { hub2D: { x: 2, y: 0 } }, 'mom': { hub2D: { x: 3, y: 0 } } });
 
   await settled();
   await app.click('#klnUndoBtn');
