@@ -1,7 +1,10 @@
 // Dense overview: the renderer for more than 1,100 displayed people. Every person and every link of the
 // dense topology stays present at every zoom; lines are batched into one stroke per colour, ordinary dots
-// into one fill per colour, and names are kept for the home person, the selected person and large dots.
-// Owns: no state.
+// into one fill per colour, and names are kept for the home person, the selected person and, once few dots
+// are on screen, every dot.
+// Owns: DENSE_NAMED_DOTS.
+
+const DENSE_NAMED_DOTS = 190;
 
 // Segments batched into one path per colour, dropping those wholly more than 8 pixels off the canvas; the
 // first 70 kept are the tracks of the lights, which therefore only run on painted segments.
@@ -39,17 +42,17 @@ function paintDenseLines(g, model, pos, colours, now) {
 }
 
 // Radius, tint and looks of one dot; `custom` marks a person whose own orb style changes the dot.
-function denseDot(id, person, s, root, lineColour) {
+function denseDot(id, person, s, root, lineColour, few) {
   const style = person.orbStyle ? personOrbStyle(person) : null;
   const tint = (style && style.color) || lineColour;
   const custom = !!style && (style.effect !== 'none' || !!style.color || style.glow !== 100 || style.size !== 100);
   const isSelected = id === selected;
-  let radius = root ? clamp(9 + 4 * s.scale, 5, 11) : isSelected ? 4.5 : plainDotRadius(s.scale);
+  let radius = root ? clamp(9 + 4 * s.scale, 5, 11) : isSelected ? 4.5 : plainDotRadius(s.scale, few);
   if (custom) radius = clamp(radius * style.size / 100, 1.2, 9.5);
   return { id, person, s, root, isSelected, style, tint, custom, radius };
 }
 
-function paintSpecialDot(g, d, now, named) {
+function paintSpecialDot(g, d, now) {
   const { s, radius, style, tint } = d;
   if (d.custom && style.glow > 0) {
     g.globalAlpha = Math.min(0.27, 0.09 + style.glow / 900);
@@ -77,11 +80,20 @@ function paintSpecialDot(g, d, now, named) {
     g.fill();
     g.globalAlpha = 1;
   }
-  if (named) klnPaintFullName(g, person.name, s.x, s.y + radius + 12, { dense: true, root: d.root, priority: d.isSelected, scale: s.scale, occupied: named });
 }
 
-function plainDotRadius(scale) {
-  return clamp(1.25 + 1.7 * Math.sqrt(Math.max(0.001, scale)), 1.35, 2.65);
+function paintDenseName(g, d, occupied) {
+  const person = paintedPerson(d.id, d.person);
+  klnPaintFullName(g, person.name, d.s.x, d.s.y + d.radius + 12,
+    { dense: true, root: d.root, priority: d.isSelected, scale: d.s.scale, occupied });
+}
+
+// An ordinary dot is small while the overview shows many; zoomed in until fewer than DENSE_NAMED_DOTS are on
+// screen, dots grow to the size at which they are named, so that a large tree can be read where the user
+// looks.
+function plainDotRadius(scale, few = false) {
+  const root = Math.sqrt(Math.max(0.001, scale));
+  return few ? clamp(4 + 1.5 * root, 5.5, 8) : clamp(1.25 + 1.7 * root, 1.35, 2.65);
 }
 
 // Phases: the model of the family (cached) and this frame's points and colours; segments batched by
@@ -105,6 +117,7 @@ function klnDrawDenseOverview(ids) {
     if (xs[i] >= -16 && xs[i] <= w + 16 && ys[i] >= -16 && ys[i] <= h + 16) onScreen.push(i);
   }
   if (mode3) onScreen.sort((a, b) => depths[b] - depths[a]);
+  const fewDots = onScreen.length < DENSE_NAMED_DOTS;
   const plain = new Map(), special = [];
   const addPlain = (x, y, radius, tint) => {
     let path = plain.get(tint);
@@ -120,10 +133,10 @@ function klnDrawDenseOverview(ids) {
   for (const i of onScreen) {
     const id = model.order[i], person = model.people[i];
     const x = xs[i], y = ys[i], scale = scales[i];
-    if (id === root || id === selected || person.orbStyle || person.photo) {
-      const d = denseDot(id, person, { x, y, scale, depth: depths[i] }, id === root, colours[i]);
+    if (fewDots || id === root || id === selected || person.orbStyle || person.photo) {
+      const d = denseDot(id, person, { x, y, scale, depth: depths[i] }, id === root, colours[i], fewDots);
       hitNodes.push({ id, x, y, r: Math.max(5, d.radius + 2), scale });
-      if (d.root || d.isSelected || d.custom || (d.radius >= 4.2 && photoSrc(person.photo))) special.push(d);
+      if (fewDots || d.root || d.isSelected || d.custom || (d.radius >= 4.2 && photoSrc(person.photo))) special.push(d);
       else addPlain(x, y, d.radius, d.tint);
       continue;
     }
@@ -135,9 +148,12 @@ function klnDrawDenseOverview(ids) {
     g.fillStyle = tint;
     g.fill(path);
   }
-  const fewDots = onScreen.length < 190;
+  for (const d of special) paintSpecialDot(g, d, now);
+  // Names over the dots: the home and the selected person's first, so that no other name takes their place.
   const occupied = [];
-  for (const d of special) paintSpecialDot(g, d, now, d.root || d.isSelected || (fewDots && d.radius >= 5.5) ? occupied : null);
+  const named = special.filter(d => d.root || d.isSelected || (fewDots && d.radius >= 5.5));
+  named.sort((a, b) => (b.root - a.root) || (b.isSelected - a.isSelected));
+  for (const d of named) paintDenseName(g, d, occupied);
   klnDrawHoveredFullName();
   showNavigator(ids, layout);
 }

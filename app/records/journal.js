@@ -12,7 +12,7 @@
 // The journal is kept up to date while edits wait for their save: it is written as soon as an edit has been
 // made (at most every quarter second during a burst of edits), so that a window closing at once leaves it
 // already; the save, half a second after the last change (a large tree takes longer to write), removes it.
-// Owns: JOURNAL_PREFIX, JOURNAL_LIMIT, JOURNAL_BURST_MS, JOURNAL_QUICK_MS, JOURNAL_AT_ONCE,
+// Owns: JOURNAL_PREFIX, JOURNAL_LIMIT, JOURNAL_BURST_MS, JOURNAL_QUICK_MS, JOURNAL_SMALL, JOURNAL_AT_ONCE,
 // JOURNAL_WHOLE_LIMIT, journalKey, storedPieces, journalWritten, journalTimer, journalAt, journalRefused,
 // journalCost, baseIds.
 
@@ -23,6 +23,7 @@ const JOURNAL_LIMIT = 262144;
 // waits for this long after the last one.
 const JOURNAL_BURST_MS = 250;
 const JOURNAL_QUICK_MS = 8;
+const JOURNAL_SMALL = 1000;
 // Trees of up to this many people have their journal written in the edit itself (reading a tree of this
 // size takes some tens of milliseconds; the edit history then takes that reading instead of its own).
 const JOURNAL_AT_ONCE = 25000;
@@ -165,7 +166,8 @@ function writeClosingJournal(data, parts, base, baseParts, target, baseView) {
 function scheduleJournal() {
   clearTimeout(journalTimer);
   journalTimer = null;
-  const slow = journalCost > JOURNAL_QUICK_MS;
+  // A small tree's journal is quick by nature: a slow writing there is a busy moment, not a reason to wait.
+  const slow = journalCost > JOURNAL_QUICK_MS && persons.size > JOURNAL_SMALL;
   if (slow && performance.now() - journalAt < JOURNAL_BURST_MS) journalTimer = setTimeout(journalNow, JOURNAL_BURST_MS);
   else if (persons.size <= JOURNAL_AT_ONCE) journalNow();
   else journalTimer = setTimeout(journalNow, 0);

@@ -260,7 +260,9 @@ function closingWrite() {
 function warnOnClose(e) {
   try {
     if (journalCurrent()) return;
-    journalNow();
+    const before = journalWritten;
+    // Nothing left to write (the tree is stored): nothing to ask.
+    if (journalNow() && (journalWritten === null || journalWritten === before)) return;
   } catch (err) {
     console.warn('The closing journal could not be written:', err);
   }

@@ -65,6 +65,38 @@ test('the dense overview gives every dot on screen a pick entry and names only t
   assert.ok(ids.N0);
 });
 
+test('zoomed in until fewer than 190 dots are on screen, the dense overview grows the dots and names them', async () => {
+  await crowd(1200);
+  const got = await app.run(() => {
+    fitGraph();
+    const pts = positionNodes(displayed());
+    const [id, s] = [...pts].find(([key]) => key !== activeRootPersonId());
+    // Zoom in around that dot step by step until few dots are on screen.
+    let onScreen = Infinity;
+    for (let i = 0; i < 40 && onScreen >= 190; i++) {
+      zoomAtPointer(1.25, s.x, s.y);
+      onScreen = [...positionNodes(displayed()).values()].filter(p => p.x >= -16 && p.x <= w + 16 && p.y >= -16 && p.y <= h + 16).length;
+    }
+    const labels = [];
+    const real = klnPaintFullName;
+    const calls = { dense: 0 };
+    const dense = klnDrawDenseOverview;
+    klnDrawDenseOverview = ids => { calls.dense++; return dense(ids); };
+    klnPaintFullName = (g, name, x, y, opt) => {
+      const r = real(g, name, x, y, opt);
+      if (r.drawn) labels.push({ name, x, y, lines: r.lines, size: r.fontSize });
+      return r;
+    };
+    try { renderNeeded = true; draw(); } finally { klnPaintFullName = real; klnDrawDenseOverview = dense; }
+    const radii = hitNodes.map(n => n.r);
+    return { onScreen, labels, dense: calls.dense, smallest: Math.min(...radii), id };
+  });
+  assert.ok(got.onScreen < 190, `${got.onScreen} on screen`);
+  assert.equal(got.dense, 1, 'still the dense overview');
+  assert.ok(got.smallest >= 7.5, `every dot is large enough to be named: pick radius ${got.smallest}`);
+  assert.ok(got.labels.length > 2, `names painted: ${got.labels.map(l => l.name).join(', ')}`);
+});
+
 test('full names wrap between words first and break a word wider than the width, never cutting it', async () => {
   const got = await app.run(() => {
     const g = document.createElement('canvas').getContext('2d');
