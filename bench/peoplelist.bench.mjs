@@ -1,7 +1,7 @@
 // The people list on a 100,000-person tree: opening it (the first time, when every row and name key is
 // made, and again), a keystroke in its filter (the first, right after opening, and later ones), a scroll
-// frame (small steps as a wheel makes and long jumps as the scroll bar makes), and sorting by a column.
-// Each figure runs from the action to the list laid out again, in the page.
+// frame (small steps as a wheel makes and long jumps as the scroll bar makes, each from the scroll to the
+// list laid out again; and the frames the browser paints during a smooth scroll), and sorting by a column.
 import os from 'node:os';
 
 export const name = 'peoplelist';
@@ -99,17 +99,53 @@ function typeTimes(text, timed) {
 }
 
 // Scroll frames: `steps` wheel-sized moves of 120 pixels, then `jumps` long jumps anywhere in the list,
-// each followed by the list's own scroll work.
+// each followed by the list's own scroll work (what its scroll listener does; drawing nothing while the
+// rows drawn beyond the view still cover it); and the drawing of the rows in view alone.
 function scrollTimes(steps, jumps, timed) {
   const body = $('plBody');
-  const small = [], large = [];
+  const small = [], large = [], draw = [];
   let seed = 5;
   const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-  for (let i = 0; i < steps; i++) small.push(timed(() => { body.scrollTop += 120; renderPeopleRows(); }));
+  for (let i = 0; i < steps; i++) small.push(timed(() => { body.scrollTop += 120; scrollPeopleRows(); }));
   for (let i = 0; i < jumps; i++) {
-    large.push(timed(() => { body.scrollTop = Math.floor(random() * body.scrollHeight); renderPeopleRows(); }));
+    large.push(timed(() => { body.scrollTop = Math.floor(random() * body.scrollHeight); scrollPeopleRows(); }));
   }
-  return { small, large };
+  for (let i = 0; i < steps; i++) draw.push(timed(() => renderPeopleRows()));
+  return { small, large, draw };
+}
+
+// A smooth scroll as the browser animates it (a scroll bar drag or a fling): the intervals between the
+// frames painted while it runs, each frame drawing the rows that came into view, and the list's own work
+// in each scroll event (its listener timed, with the layout it causes).
+async function smoothScrollFrames(distance) {
+  const body = $('plBody');
+  body.scrollTop = 0;
+  await new Promise(done => requestAnimationFrame(done));
+  const work = [];
+  const timedScroll = () => {
+    const start = performance.now();
+    scrollPeopleRows();
+    void body.offsetHeight;
+    work.push(performance.now() - start);
+  };
+  body.removeEventListener('scroll', scrollPeopleRows);
+  body.addEventListener('scroll', timedScroll);
+  const frames = [];
+  let last = performance.now(), running = true;
+  const tick = now => {
+    frames.push(now - last);
+    last = now;
+    if (running) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  body.scrollTo({ top: distance, behavior: 'smooth' });
+  const start = performance.now();
+  while (body.scrollTop < distance - 1 && performance.now() - start < 10000) await new Promise(done => setTimeout(done, 20));
+  running = false;
+  await new Promise(done => requestAnimationFrame(done));
+  body.removeEventListener('scroll', timedScroll);
+  body.addEventListener('scroll', scrollPeopleRows);
+  return { frames: frames.slice(1), work, reached: body.scrollTop, drawn: $('plSpace').children.length };
 }
 
 function sortTimes(timed) {
@@ -138,8 +174,15 @@ export async function run(app) {
   for (const q of ['maria', 'jose olsen', 'zoe o brien', '1750', 'ville', 'xq']) {
     keys.push(...await app.run(`(${typeTimes})(${JSON.stringify(q)}, ${timed})`));
   }
-  await app.run(`(${typeTimes})('', ${timed})`);
-  const { small, large } = await app.run(`(${scrollTimes})(60, 30, ${timed})`);
+  // Cleared, the list holds everyone again for the scrolling.
+  await app.run(() => {
+    $('plFilter').value = '';
+    $('plFilter').dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  const listed = await app.run(() => peopleListView.rows.length);
+  if (listed !== PEOPLE) throw new Error(`${listed} people listed after clearing the filter`);
+  const { small, large, draw } = await app.run(`(${scrollTimes})(60, 30, ${timed})`);
+  const smooth = await app.run(smoothScrollFrames, 40000);
   const sorts = await app.run(`(${sortTimes})(${timed})`);
   await app.run(() => closeModal());
   return [
@@ -155,6 +198,12 @@ export async function run(app) {
     [`people list, scroll frame of 120 px (${people} people, slowest)`, max(small)],
     [`people list, scroll frame jumping anywhere (${people} people, median of ${large.length})`, median(large)],
     [`people list, scroll frame jumping anywhere (${people} people, slowest)`, max(large)],
+    [`people list, drawing the rows in view (${people} people, median of ${draw.length})`, median(draw)],
+    [`people list, smooth scroll over ${Math.round(smooth.reached).toLocaleString('en-US')} px: frames painted (${smooth.drawn} rows drawn at the end)`, smooth.frames.length, ''],
+    ['people list, smooth scroll: frame interval (median)', median(smooth.frames)],
+    ['people list, smooth scroll: frame interval (slowest)', max(smooth.frames)],
+    [`people list, smooth scroll: the list's work in a scroll event (median of ${smooth.work.length})`, median(smooth.work)],
+    ['people list, smooth scroll: the list\'s work in a scroll event (slowest)', max(smooth.work)],
     [`people list, sort by birth (first), birth reversed, death, places, group, name (${people} people)`,
       sorts.map(t => Math.round(t)).join(', '), 'ms'],
   ];

@@ -4,16 +4,18 @@
 // selects that person and brings them on screen as the search does. Only the rows in view are drawn, so
 // it opens and scrolls alike at ten people and at 100,000. Opened by the header's "People" button and
 // the P key.
-// Owns: peopleListView, PEOPLE_LIST_ROW, PEOPLE_LIST_COLUMNS.
+// Owns: peopleListView, PEOPLE_LIST_COLUMNS.
 
 // sort and descending: the order; filter: the filter text; activeId: the person of the active row, kept
-// between openings; ordered: every row in the order; rows: the listed rows (ordered, filtered); active: the position of the active row in them; opener: the
-// element to give the focus back to; warm: the timer of the filter texts worked out ahead.
+// between openings; ordered: every row in the order; rows: the listed rows (ordered, filtered); active:
+// the position of the active row in them; rowHeight: the height of a row in pixels, as the stylesheet
+// sets it for the window's width (--pl-row); drawn: the rows drawn last (renderPeopleRows); groups: the
+// family groups as the list opened (the tree does not change while the list is open; finding them again
+// costs a walk over every person); opener: the element to give the focus back to; warm: the timer of the
+// filter texts worked out ahead.
 let peopleListView = { sort: 'name', descending: false, filter: '', activeId: null, ordered: [], rows: [],
-  active: 0, opener: null, warm: null };
+  active: 0, rowHeight: 34, drawn: null, groups: null, opener: null, warm: null };
 
-// The height of a row in pixels; the stylesheet gives rows the same.
-const PEOPLE_LIST_ROW = 34;
 
 // [column, heading, the order in words, the reversed order in words].
 const PEOPLE_LIST_COLUMNS = [
@@ -44,6 +46,7 @@ function peopleListMarkup() {
 
 function openPeopleList() {
   const view = peopleListView;
+  closeFamilyWheel();
   view.opener = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
   modal('People in your tree', peopleListMarkup(), 'Open person', () => openActivePerson());
   const dialog = $('modalLayer').querySelector('.modal');
@@ -61,17 +64,39 @@ function openPeopleList() {
     const button = e.target.closest ? e.target.closest('[data-sort]') : null;
     if (button) sortPeopleList(button.dataset.sort);
   });
+  view.rowHeight = peopleListRowHeight();
   const body = $('plBody');
-  body.addEventListener('scroll', renderPeopleRows);
+  body.addEventListener('scroll', scrollPeopleRows);
   body.addEventListener('click', e => {
     const row = e.target.closest ? e.target.closest('[data-at]') : null;
     if (row) openListedRow(Number(row.dataset.at));
   });
   beginRosterSession();
+  view.groups = getConnectivity();
   view.ordered = rosterOrder(view.sort, view.descending);
   listPeople(view.activeId, view.ordered);
   filter.select();
   warmPeopleListFilter();
+}
+
+// The height of a row as the stylesheet sets it for the window's width.
+function peopleListRowHeight() {
+  const height = parseFloat(getComputedStyle($('plGrid')).getPropertyValue('--pl-row'));
+  return height > 0 ? height : 34;
+}
+
+// A window of another width may have rows of another height: the rows are placed again, the active one
+// kept in view.
+function resizePeopleList() {
+  const view = peopleListView;
+  if (!$('plGrid')) return;
+  const height = peopleListRowHeight();
+  if (height !== view.rowHeight) {
+    view.rowHeight = height;
+    $('plSpace').style.height = view.rows.length * height + 'px';
+    scrollToActiveRow();
+  }
+  renderPeopleRows();
 }
 
 // Lists the rows of `from` that pass the filter, with the row of `keepId` active (else the first) and in
@@ -83,7 +108,7 @@ function listPeople(keepId, from) {
   view.active = Math.max(0, at);
   const grid = $('plGrid');
   grid.setAttribute('aria-rowcount', String(view.rows.length + 1));
-  $('plSpace').style.height = view.rows.length * PEOPLE_LIST_ROW + 'px';
+  $('plSpace').style.height = view.rows.length * view.rowHeight + 'px';
   showPeopleListState();
   if (at < 0) $('plBody').scrollTop = 0;
   scrollToActiveRow();
@@ -109,40 +134,65 @@ function showPeopleListState() {
 }
 
 // Draws the rows in view (and a few beyond, and the active row wherever it is) at their places in the
-// full-height space; the grid's active descendant follows the active row.
+// full-height space; the grid's active descendant follows the active row. `drawn` remembers what was
+// drawn, so that scrolling within the rows beyond the view draws nothing.
 function renderPeopleRows() {
   const view = peopleListView;
   const body = $('plBody');
   if (!body) return;
   const rows = view.rows;
-  const first = Math.max(0, Math.floor(body.scrollTop / PEOPLE_LIST_ROW) - 6);
-  const last = Math.min(rows.length, Math.ceil((body.scrollTop + body.clientHeight) / PEOPLE_LIST_ROW) + 6);
-  const groups = getConnectivity();
+  const first = Math.max(0, Math.floor(body.scrollTop / view.rowHeight) - 8);
+  const last = Math.min(rows.length, Math.ceil((body.scrollTop + body.clientHeight) / view.rowHeight) + 8);
+  const c = view.groups || getConnectivity();
+  const labels = new Map();
+  const groups = { c, label: id => {
+    const i = c.index.get(id);
+    if (!labels.has(i)) labels.set(i, familyGroupLabel(id, c));
+    return labels.get(i);
+  } };
   let out = '';
   for (let i = first; i < last; i++) out += peopleRowMarkup(rows[i], i, groups);
   if (rows.length && (view.active < first || view.active >= last)) out += peopleRowMarkup(rows[view.active], view.active, groups);
   $('plSpace').innerHTML = out;
+  view.drawn = { rows, first, last, height: view.rowHeight };
   const grid = $('plGrid');
   if (rows.length) grid.setAttribute('aria-activedescendant', 'plRow' + view.active);
   else grid.removeAttribute('aria-activedescendant');
 }
 
+// On scrolling: draws again only once the view reaches past the rows drawn.
+function scrollPeopleRows() {
+  const view = peopleListView, body = $('plBody'), drawn = view.drawn;
+  if (!body) return;
+  const top = Math.floor(body.scrollTop / view.rowHeight);
+  const bottom = Math.min(view.rows.length, Math.ceil((body.scrollTop + body.clientHeight) / view.rowHeight));
+  if (drawn && drawn.rows === view.rows && drawn.height === view.rowHeight && top >= drawn.first && bottom <= drawn.last) return;
+  renderPeopleRows();
+}
+
+// A row is read out as one line that says what each value is ("Ann Berg, born 1850, died 1901, Lund,
+// Group 1 · 3 people · home"), as the keyboard reaches rows, not cells; its cells stay for table reading.
 function peopleRowMarkup(row, i, groups) {
   const p = row.person;
   const active = i === peopleListView.active;
+  const name = String(p.name ?? '') || 'Unnamed';
+  const places = personPlaces(p), group = groups.label(p.id);
+  const spoken = [name, p.birth ? 'born ' + p.birth : '', p.death ? 'died ' + p.death : '', places, group];
   const cell = (column, text) => '<div role="gridcell" class="pl-cell pl-' + column + '">' + html(text || '') + '</div>';
   return '<div role="row" id="plRow' + i + '" class="pl-row' + (active ? ' active' : '') + '" aria-rowindex="' +
-    (i + 2) + '" aria-selected="' + active + '" data-at="' + i + '" style="top:' + i * PEOPLE_LIST_ROW + 'px">' +
-    cell('name', String(p.name ?? '') || 'Unnamed') + cell('birth', p.birth) + cell('death', p.death) +
-    cell('places', personPlaces(p)) + cell('group', familyGroupLabel(p.id, groups)) + '</div>';
+    (i + 2) + '" aria-selected="' + active + '" aria-label="' + html(spoken.filter(Boolean).join(', ')) +
+    '" data-at="' + i + '" style="top:' + i * peopleListView.rowHeight + 'px">' +
+    cell('name', name) + cell('birth', p.birth) + cell('death', p.death) + cell('places', places) +
+    cell('group', group) + '</div>';
 }
 
 // Scrolls the least that shows the active row whole.
 function scrollToActiveRow() {
   const body = $('plBody');
-  const top = peopleListView.active * PEOPLE_LIST_ROW;
+  const height = peopleListView.rowHeight;
+  const top = peopleListView.active * height;
   if (top < body.scrollTop) body.scrollTop = top;
-  else if (top + PEOPLE_LIST_ROW > body.scrollTop + body.clientHeight) body.scrollTop = top + PEOPLE_LIST_ROW - body.clientHeight;
+  else if (top + height > body.scrollTop + body.clientHeight) body.scrollTop = top + height - body.clientHeight;
 }
 
 function setActiveRow(at) {
@@ -175,10 +225,11 @@ function sortPeopleList(column) {
 
 function peopleListGridKey(e) {
   const view = peopleListView;
-  const page = Math.max(1, Math.floor($('plBody').clientHeight / PEOPLE_LIST_ROW) - 1);
+  const page = Math.max(1, Math.floor($('plBody').clientHeight / view.rowHeight) - 1);
   const moves = { ArrowDown: view.active + 1, ArrowUp: view.active - 1, PageDown: view.active + page,
     PageUp: view.active - page, Home: 0, End: view.rows.length - 1 };
-  if (e.altKey || e.metaKey) return;
+  // The column headings' buttons inside the grid keep their own keys: Enter and Space sort.
+  if (e.altKey || e.metaKey || e.target !== e.currentTarget) return;
   if (e.key === 'ArrowUp' && view.active === 0) {
     e.preventDefault();
     $('plFilter').focus();
@@ -211,13 +262,28 @@ function peopleListFilterKey(e) {
   }
 }
 
-// Escape closes the list and gives the focus back to where it was.
+// Escape closes the list and gives the focus back to where it was. Tab and Shift+Tab go round the
+// dialog's controls in the order they stand on screen: the filter, the column headings, the rows, then
+// "Close" and "Open person"; the page behind the dialog is not reached.
 function peopleListDialogKey(e) {
+  if (e.key === 'Tab' && !e.altKey && !e.ctrlKey && !e.metaKey) {
+    const order = peopleListTabOrder();
+    const at = order.indexOf(document.activeElement);
+    const next = at < 0 ? (e.shiftKey ? order.length - 1 : 0) : (at + (e.shiftKey ? order.length - 1 : 1)) % order.length;
+    e.preventDefault();
+    order[next].focus();
+    return;
+  }
   if (e.key !== 'Escape') return;
   e.preventDefault();
   e.stopPropagation();
   closeModal();
   restorePeopleListFocus();
+}
+
+function peopleListTabOrder() {
+  const grid = $('plGrid');
+  return [$('plFilter'), ...grid.querySelectorAll('[data-sort]'), grid, $('modalCancel'), $('modalSave')];
 }
 
 function restorePeopleListFocus() {
@@ -278,4 +344,5 @@ function peopleListKey(e) {
 function installPeopleList() {
   onClick('peopleListBtn', openPeopleList);
   document.addEventListener('keydown', peopleListKey);
+  window.addEventListener('resize', resizePeopleList);
 }

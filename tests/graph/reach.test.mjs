@@ -24,11 +24,14 @@ async function twoFamilies() {
 
 const shownNames = () => app.run(() => displayed().map(id => persons.get(id).name).sort());
 
-// Whether the person's orb was painted inside the graph area by the last frame.
+// Whether the person's orb was painted inside the graph area by the last frame, where nothing of the page
+// (the command bar, the navigator, the panel) lies over it.
 async function painted(id) {
   const hit = await hitOf(app, id);
-  const size = await app.run(() => ({ w, h }));
-  return !!hit && hit.x > 0 && hit.x < size.w && hit.y > 0 && hit.y < size.h;
+  if (!hit) return false;
+  const at = await pagePoint(app, hit);
+  return app.run(([hit, at]) => hit.x > 0 && hit.x < w && hit.y > 0 && hit.y < h &&
+    document.elementFromPoint(at.x, at.y) === $('tree'), [hit, at]);
 }
 
 const routes = [
@@ -176,12 +179,13 @@ test('"Make home person" for someone of a family group not on screen shows that 
   assert.equal(await app.run(() => persons.get(rootPersonId).name), 'Bix');
 });
 
+const VIK = ['0 HEAD', '1 CHAR UTF-8', '0 @I1@ INDI', '1 NAME Ines /Vik/', '1 SEX F', '0 @I2@ INDI', '1 NAME Odd /Vik/',
+  '1 SEX M', '0 @I3@ INDI', '1 NAME Ulf /Vik/', '0 @F1@ FAM', '1 HUSB @I2@', '1 WIFE @I1@', '1 CHIL @I3@', '0 TRLR', ''].join('\n');
+
 test('an import into a tree that has people shows the imported family; Home / Root brings the old one back', async () => {
   await acceptAdvisory(app);
   const ids = await twoFamilies();
-  const ged = ['0 HEAD', '1 CHAR UTF-8', '0 @I1@ INDI', '1 NAME Ines /Vik/', '1 SEX F', '0 @I2@ INDI', '1 NAME Odd /Vik/',
-    '1 SEX M', '0 @I3@ INDI', '1 NAME Ulf /Vik/', '0 @F1@ FAM', '1 HUSB @I2@', '1 WIFE @I1@', '1 CHIL @I3@', '0 TRLR', ''].join('\n');
-  await importText(app, ged);
+  await importText(app, VIK);
   await app.frames(2);
   assert.deepEqual(await shownNames(), ['Ines Vik', 'Odd Vik', 'Ulf Vik']);
   assert.deepEqual(await app.run(() => [$('nodeCount').textContent, $('totalCount').textContent, $('branchTitle').textContent,
@@ -193,3 +197,56 @@ test('an import into a tree that has people shows the imported family; Home / Ro
   assert.deepEqual(await shownNames(), ['Ged', 'Gus', 'Hal', 'Kit', 'Pam']);
   assert.equal(await painted(ids.Hal), true);
 });
+
+// Four generations from the top: the first person of the file is the eldest, so the imported family lies
+// below them, where the command bar is.
+function generations() {
+  const lines = ['0 HEAD', '1 CHAR UTF-8'];
+  const names = ['Aud', 'Tor', 'Eir', 'Vali', 'Sif', 'Brage', 'Idun', 'Njord', 'Frey', 'Saga'];
+  names.forEach((name, i) => lines.push(`0 @I${i}@ INDI`, `1 NAME ${name} /Lunde/`, `1 SEX ${i % 2 ? 'F' : 'M'}`));
+  // Aud + Tor → Eir, Vali; Eir + Sif → Brage, Idun; Brage + Njord → Frey, Saga.
+  for (const [f, a, b, ...kids] of [[1, 0, 1, 2, 3], [2, 2, 4, 5, 6], [3, 5, 7, 8, 9]]) {
+    lines.push(`0 @F${f}@ FAM`, `1 HUSB @I${a}@`, `1 WIFE @I${b}@`, ...kids.map(k => `1 CHIL @I${k}@`));
+  }
+  return [...lines, '0 TRLR', ''].join('\n');
+}
+
+// [window width, height]
+for (const [width, height] of [[1366, 768], [600, 800]]) {
+  test(`at ${width}×${height}: an imported family is in sight whole; the keyboard reaches the other family and home`, async () => {
+    await app.page.setViewportSize({ width, height });
+    try {
+      await acceptAdvisory(app);
+      const ids = await twoFamilies();
+      await importText(app, generations());
+      await app.frames(2);
+      const lunde = await app.run(() => [...persons.values()].filter(p => p.name.endsWith('Lunde')).map(p => p.id));
+      assert.equal(lunde.length, 10);
+      assert.deepEqual(await app.run(() => [persons.get(rootPersonId).name, edges.length]), ['Hal', 7 + 15]);
+      assert.equal((await shownNames()).filter(n => n.endsWith('Lunde')).length, 10);
+      assert.deepEqual(await app.run(ids => ids.map(id => sameFamilyGroup(ids[0], id)), lunde), lunde.map(() => true));
+      for (const id of lunde) assert.equal(await painted(id), true, await app.run(id => persons.get(id).name, id));
+      // The list by the P key on the graph, a name typed, Enter: Bo's family.
+      await app.page.locator('#tree').focus();
+      await app.page.keyboard.press('p');
+      await app.page.locator('#plGrid').waitFor();
+      await app.page.keyboard.type('bix');
+      await app.page.keyboard.press('Enter');
+      assert.deepEqual(await shownNames(), ['Bea', 'Bix', 'Bo']);
+      if (width < 750) {
+        // The panel lies over the graph in a narrow window; closed, it leaves the family in sight.
+        assert.equal(await app.run(() => $('side').classList.contains('open')), true);
+        await app.click('#sideClose');
+        await app.page.waitForTimeout(400);
+      }
+      for (const name of ['Bo', 'Bea', 'Bix']) assert.equal(await painted(ids[name]), true, name);
+      // The Home key on the graph returns to Hal's family.
+      await app.page.locator('#tree').focus();
+      await app.page.keyboard.press('Home');
+      assert.deepEqual(await shownNames(), ['Ged', 'Gus', 'Hal', 'Kit', 'Pam']);
+      assert.equal(await painted(ids.Hal), true);
+    } finally {
+      await app.page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+}

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { expectToast, dialogOpen } from './people.mjs';
+import { expectToast, dialogOpen, closeDialog } from './people.mjs';
 
 const app = useApp();
 
@@ -21,7 +21,11 @@ const PEOPLE = [
 ];
 const LINKS = [['Bo Berg', 'anna Berg', 'parent'], ['Carl Berg', 'Bo Berg', 'parent'], ['Zoë Ek', 'Dag Ek', 'spouse']];
 
-const family = () => app.build(PEOPLE, LINKS);
+// A test that failed with the list open must not leave it open for the next.
+async function family() {
+  await closeDialog(app);
+  return app.build(PEOPLE, LINKS);
+}
 
 async function openList() {
   await app.click('#peopleListBtn');
@@ -60,32 +64,193 @@ test('the header button and the P key open the list; Escape closes it and gives 
   await app.fill('#search', '');
 });
 
-test('screen readers get a labelled grid: row and column counts, sorted column, row positions, the active row', async () => {
+// The dialog as the browser's accessibility tree gives it to a screen reader: each row is read as one
+// line that names what each value is, and its cells stay for reading as a table.
+const LIST_TREE = `- dialog "People in your tree":
+  - heading "People in your tree" [level=2]
+  - text: Filter
+  - searchbox "Filter"
+  - status: 6 people · sorted by name, A to Z
+  - grid "People in your tree":
+    - rowgroup:
+      - row "Name Born Died Places Family group":
+        - columnheader "Name":
+          - button "Name"
+        - columnheader "Born":
+          - button "Born"
+        - columnheader "Died":
+          - button "Died"
+        - columnheader "Places":
+          - button "Places"
+        - columnheader "Family group":
+          - button "Family group"
+    - rowgroup:
+      - row "anna Berg, born ABT 1850, died 12 MAR 1901, Malmö · Lund, Group 1 · 3 people · home" [selected]:
+        - gridcell "anna Berg"
+        - gridcell "ABT 1850"
+        - gridcell "12 MAR 1901"
+        - gridcell "Malmö · Lund"
+        - gridcell "Group 1 · 3 people · home"
+      - row "Bo Berg, born 1820, died 1890, Lund, Group 1 · 3 people · home":
+        - gridcell "Bo Berg"
+        - gridcell "1820"
+        - gridcell "1890"
+        - gridcell "Lund"
+        - gridcell "Group 1 · 3 people · home"
+      - row "Carl Berg, born 1799, Ystad, Group 1 · 3 people · home":
+        - gridcell "Carl Berg"
+        - gridcell "1799"
+        - gridcell
+        - gridcell "Ystad"
+        - gridcell "Group 1 · 3 people · home"
+      - row "Dag Ek, born 2 JAN 1900, died 1970, Umeå, Group 2 · 2 people":
+        - gridcell "Dag Ek"
+        - gridcell "2 JAN 1900"
+        - gridcell "1970"
+        - gridcell "Umeå"
+        - gridcell "Group 2 · 2 people"
+      - row "Émile Moreau, born 18 APR 1853, died 1930, Lyon, Group 3 · 1 person":
+        - gridcell "Émile Moreau"
+        - gridcell "18 APR 1853"
+        - gridcell "1930"
+        - gridcell "Lyon"
+        - gridcell "Group 3 · 1 person"
+      - row "Zoë Ek, Umeå, Group 2 · 2 people":
+        - gridcell "Zoë Ek"
+        - gridcell
+        - gridcell
+        - gridcell "Umeå"
+        - gridcell "Group 2 · 2 people"
+  - paragraph: ↑ ↓ move · Page Up, Page Down, Home, End jump · Enter opens the person · typing filters · a column heading sorts
+  - button "Close"
+  - button "Open person"`;
+
+test('screen readers get a labelled grid: the tree of roles and names, row and column counts, sorted column, row positions', async () => {
   await family();
   await openList();
-  const dialog = app.page.getByRole('dialog', { name: 'People in your tree' });
-  const grid = dialog.getByRole('grid', { name: 'People in your tree' });
-  assert.equal(await grid.count(), 1);
-  assert.equal(await dialog.getByRole('searchbox', { name: 'Filter' }).count(), 1);
-  assert.deepEqual(await grid.getByRole('columnheader').allTextContents(),
-    ['Name ▲', 'Born', 'Died', 'Places', 'Family group']);
-  assert.deepEqual(await grid.getByRole('columnheader').evaluateAll(hs => hs.map(h => h.getAttribute('aria-sort'))),
-    ['ascending', null, null, null, null]);
-  assert.deepEqual(await app.run(() => [$('plGrid').getAttribute('aria-rowcount'), $('plGrid').getAttribute('aria-colcount')]),
-    ['7', '5']);
-  assert.deepEqual(await grid.getByRole('row').evaluateAll(rows => rows.map(r => r.getAttribute('aria-rowindex'))),
-    ['1', '2', '3', '4', '5', '6', '7']);
-  assert.deepEqual(await grid.getByRole('row', { name: /anna Berg/ }).getByRole('gridcell').allTextContents(),
-    ['anna Berg', 'ABT 1850', '12 MAR 1901', 'Malmö · Lund', 'Group 1 · 3 people · home']);
-  assert.deepEqual(await activeRow(), { name: 'anna Berg', index: '2', selected: 'true' });
-  assert.equal(await dialog.getByRole('status').textContent(), '6 people · sorted by name, A to Z');
-  const snapshot = await app.page.locator('#modalLayer').ariaSnapshot();
-  for (const line of ['- grid "People in your tree":', '- columnheader "Family group":', '- button "Open person"',
-    '- row "Émile Moreau 18 APR 1853 1930 Lyon Group 3 · 1 person"']) {
-    assert.ok(snapshot.includes(line), `${line}\n${snapshot}`);
-  }
+  assert.equal(await app.page.locator('#modalLayer').ariaSnapshot(), LIST_TREE);
+  // What the snapshot does not show: the modal state, the counts and positions of a list drawn in part,
+  // the sorted column, what describes the filter and the grid.
+  const r = await app.run(() => {
+    const grid = $('plGrid');
+    const attrs = (el, names) => names.map(n => el.getAttribute(n));
+    return {
+      dialog: attrs(grid.closest('[role="dialog"]'), ['aria-modal']),
+      grid: attrs(grid, ['aria-rowcount', 'aria-colcount', 'aria-activedescendant', 'aria-describedby']),
+      filter: attrs($('plFilter'), ['aria-controls', 'aria-describedby']),
+      sort: [...grid.querySelectorAll('[role="columnheader"]')].map(h => h.getAttribute('aria-sort')),
+      colindex: [...grid.querySelectorAll('[role="columnheader"]')].map(h => h.getAttribute('aria-colindex')),
+      rowindex: [...grid.querySelectorAll('[role="row"]')].map(r => r.getAttribute('aria-rowindex')),
+      header: attrs($('peopleListBtn'), ['aria-haspopup', 'aria-keyshortcuts']),
+    };
+  });
+  assert.deepEqual(r, {
+    dialog: ['true'],
+    grid: ['7', '5', 'plRow0', 'plHelp'],
+    filter: ['plGrid', 'plCount'],
+    sort: ['ascending', null, null, null, null],
+    colindex: ['1', '2', '3', '4', '5'],
+    rowindex: ['1', '2', '3', '4', '5', '6', '7'],
+    header: ['dialog', 'P'],
+  });
   await app.press('Escape');
 });
+
+// The focused node of the browser's accessibility tree: its role and name and, for a grid, the name of
+// its active descendant.
+async function focusedNode(cdp) {
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const focused = nodes.find(n => n.role && n.role.value !== 'RootWebArea' &&
+    (n.properties || []).some(p => p.name === 'focused' && p.value.value));
+  if (!focused) return null;
+  const out = [focused.role.value, focused.name ? focused.name.value : ''];
+  const active = (focused.properties || []).find(p => p.name === 'activedescendant');
+  if (active) {
+    const id = active.value.relatedNodes[0].backendDOMNodeId;
+    const row = nodes.find(n => n.backendDOMNodeId === id);
+    out.push(row ? row.name.value : null);
+  }
+  return out;
+}
+
+const TAB_ORDER = [
+  ['searchbox', 'Filter'], ['button', 'Name'], ['button', 'Born'], ['button', 'Died'], ['button', 'Places'],
+  ['button', 'Family group'], ['grid', 'People in your tree', 'anna Berg, born ABT 1850, died 12 MAR 1901, Malmö · Lund, Group 1 · 3 people · home'],
+  ['button', 'Close'], ['button', 'Open person'],
+];
+
+// [window width, height, row height, two-line rows]
+const WINDOWS = [[1366, 768, 34, false], [600, 800, 50, true]];
+
+for (const [width, height, rowHeight, twoLines] of WINDOWS) {
+  test(`at ${width}×${height}: from the header by keyboard, Tab goes round the dialog in screen order, rows read in full, a person opened`, async () => {
+    await app.page.setViewportSize({ width, height });
+    const cdp = await app.page.context().newCDPSession(app.page);
+    try {
+      const ids = await family();
+      await app.run(() => { refreshGenerationControls(true); fitGraph(); });
+      // The header button is in the window and works from the keyboard.
+      const button = await app.page.locator('#peopleListBtn').boundingBox();
+      assert.ok(button && button.x >= 0 && button.x + button.width <= width && button.y + button.height <= 80, JSON.stringify(button));
+      await app.page.locator('#peopleListBtn').focus();
+      await app.page.keyboard.press('Enter');
+      await app.page.locator('#plGrid').waitFor();
+      // The dialog lies inside the window; rows have the height the stylesheet gives them here, and a
+      // short name is not cut.
+      const box = await app.page.locator('#modalLayer .modal').boundingBox();
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height, JSON.stringify(box));
+      const rows = await app.run(() => [...$('plSpace').querySelectorAll('[role="row"]')].map(r => {
+        const name = r.querySelector('.pl-name'), died = r.querySelector('.pl-death');
+        return { height: r.offsetHeight, top: r.offsetTop, cut: name.scrollWidth > name.clientWidth,
+          below: died.getBoundingClientRect().top >= name.getBoundingClientRect().bottom };
+      }));
+      assert.deepEqual(rows.map(r => [r.height, r.top, r.cut, r.below]),
+        rows.map((_, i) => [rowHeight, i * rowHeight, false, twoLines]));
+      // Round and back with Tab and Shift+Tab; the page behind the dialog is never reached.
+      for (const [i, stop] of [...TAB_ORDER, TAB_ORDER[0]].entries()) {
+        assert.deepEqual(await focusedNode(cdp), stop, `Tab stop ${i}`);
+        await app.page.keyboard.press('Tab');
+      }
+      for (const stop of [TAB_ORDER[0], ...TAB_ORDER.slice().reverse()]) {
+        await app.page.keyboard.press('Shift+Tab');
+        assert.deepEqual(await focusedNode(cdp), stop, 'Shift+Tab');
+      }
+      // A column heading sorts from the keyboard; the status says so.
+      for (let i = 0; i < 3; i++) await app.page.keyboard.press('Tab');
+      assert.deepEqual(await focusedNode(cdp), ['button', 'Died']);
+      await app.page.keyboard.press('Enter');
+      assert.equal(await countText(), '6 people · sorted by death, earliest first');
+      await app.page.keyboard.press('Space');
+      assert.equal(await countText(), '6 people · sorted by death, latest first');
+      await app.page.keyboard.press('Shift+Tab');
+      await app.page.keyboard.press('Shift+Tab');
+      await app.page.keyboard.press('Enter');
+      assert.equal(await countText(), '6 people · sorted by name, A to Z');
+      // On the grid, arrows move the row the screen reader reads.
+      await app.page.locator('#plGrid').focus();
+      await app.page.keyboard.press('ArrowDown');
+      await app.page.keyboard.press('ArrowDown');
+      assert.deepEqual(await focusedNode(cdp), ['grid', 'People in your tree', 'Carl Berg, born 1799, Ystad, Group 1 · 3 people · home']);
+      await app.page.keyboard.press('Enter');
+      assert.equal(await dialogOpen(app), false);
+      assert.deepEqual(await focusedNode(cdp), ['heading', 'Carl Berg']);
+      assert.equal(await app.eval('selected'), ids['Carl Berg']);
+      // A narrow window shows the panel over the graph; closed, it leaves the person in sight.
+      assert.equal(await app.run(() => $('side').classList.contains('open')), twoLines);
+      if (twoLines) {
+        await app.click('#sideClose');
+        await app.page.waitForTimeout(400);
+      }
+      const s = await app.run(id => positionNodes(displayed()).get(id), ids['Carl Berg']);
+      const at = await app.page.locator('#tree').boundingBox();
+      assert.equal(await app.run(([x, y]) => document.elementFromPoint(x, y) === $('tree'), [at.x + s.x, at.y + s.y]), true);
+      assert.equal(await app.run(id => personOnScreen(id), ids['Carl Berg']), true);
+    } finally {
+      await cdp.detach();
+      await app.page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+}
 
 test('each column heading sorts, a second press reverses; undated and placeless people stay last', async () => {
   await family();
