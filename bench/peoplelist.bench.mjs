@@ -162,7 +162,12 @@ export async function run(app) {
   await app.frames(2);
   const cold = await app.run(openTimes);
   const firstKeys = await app.run(`(${typeTimes})('m', ${timed})`);
-  await app.run(() => closeModal());
+  // The list keeps its filter between openings: cleared, the openings below list everyone.
+  await app.run(() => {
+    $('plFilter').value = '';
+    $('plFilter').dispatchEvent(new Event('input', { bubbles: true }));
+    closeModal();
+  });
   const again = [];
   for (let i = 0; i < 5; i++) {
     again.push(await app.run(openTimes));

@@ -209,7 +209,7 @@ function keptFieldAttributes(why) {
 
 // The home person is named as such; anyone else can be made the home person.
 function homeMarkup(id) {
-  return id === rootPersonId ? '<span class="pp-home">⌂ Home person</span>'
+  return id === rootPersonId ? '<span class="pp-home"><span aria-hidden="true">⌂</span> Home person</span>'
     : '<button type="button" data-act="home">Make home person</button>';
 }
 

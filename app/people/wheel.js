@@ -77,8 +77,8 @@ function wheelPortrait(p) {
 
 // Under the name: the home person is named as such, anyone else can be made the home person.
 function wheelHomeMarkup(id) {
-  return id === rootPersonId ? '<span class="orb-wheel-home is-home">⌂ Home person</span>'
-    : '<button type="button" class="orb-wheel-home" data-act="home">⌂ Make home person</button>';
+  return id === rootPersonId ? '<span class="orb-wheel-home is-home"><span aria-hidden="true">⌂</span> Home person</span>'
+    : '<button type="button" class="orb-wheel-home" data-act="home"><span aria-hidden="true">⌂</span> Make home person</button>';
 }
 
 function wheelMarkup(p) {
