@@ -172,17 +172,18 @@ function scrollPeopleRows() {
 
 // A row is read out as one line that says what each value is ("Ann Berg, born 1850, died 1901, Lund,
 // Group 1 · 3 people · home"), as the keyboard reaches rows, not cells; its cells stay for table reading.
+// Texts show their start (clipText), as in every list.
 function peopleRowMarkup(row, i, groups) {
   const p = row.person;
   const active = i === peopleListView.active;
-  const name = String(p.name ?? '') || 'Unnamed';
-  const places = personPlaces(p), group = groups.label(p.id);
-  const spoken = [name, p.birth ? 'born ' + p.birth : '', p.death ? 'died ' + p.death : '', places, group];
+  const name = clipText(p.name) || 'Unnamed';
+  const birth = clipText(p.birth), death = clipText(p.death), places = clipText(personPlaces(p)), group = groups.label(p.id);
+  const spoken = [name, birth ? 'born ' + birth : '', death ? 'died ' + death : '', places, group];
   const cell = (column, text) => '<div role="gridcell" class="pl-cell pl-' + column + '">' + html(text || '') + '</div>';
   return '<div role="row" id="plRow' + i + '" class="pl-row' + (active ? ' active' : '') + '" aria-rowindex="' +
     (i + 2) + '" aria-selected="' + active + '" aria-label="' + html(spoken.filter(Boolean).join(', ')) +
     '" data-at="' + i + '" style="top:' + i * peopleListView.rowHeight + 'px">' +
-    cell('name', name) + cell('birth', p.birth) + cell('death', p.death) + cell('places', places) +
+    cell('name', name) + cell('birth', birth) + cell('death', death) + cell('places', places) +
     cell('group', group) + '</div>';
 }
 

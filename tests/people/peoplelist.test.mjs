@@ -435,3 +435,26 @@ test('a tree changed between openings is listed as it is now; an empty tree says
   await expectToast(app, 'No people in this tree yet. Import a GEDCOM or add a person.');
   await app.press('Escape');
 });
+
+test('texts of megabytes: rows show their start, the row reads bounded, the filter still finds the end of a name', async () => {
+  const ids = await family();
+  await app.run(id => {
+    const p = persons.get(id);
+    const long = (text, tail) => text.repeat(Math.ceil(2 ** 21 / text.length)) + tail;
+    p.name = long('Parish register read page by page ', 'Quillon');
+    p.birth = long('ABT 1850 ', '');
+    p.birthPlace = long('Malmö ', '');
+  }, ids['anna Berg']);
+  await openList();
+  await app.page.locator('#plFilter').pressSequentially('quillon');
+  const row = await app.run(() => {
+    const r = $('plSpace').querySelector('[role="row"]');
+    return { rows: $('plSpace').querySelectorAll('[role="row"]').length, label: r.getAttribute('aria-label').length,
+      cells: [...r.querySelectorAll('[role="gridcell"]')].map(c => c.textContent.length), start: r.querySelector('.pl-name').textContent.slice(0, 15) };
+  });
+  // 300 characters and "…" for each long text; the label holds three of them and the rest.
+  assert.deepEqual({ ...row, label: row.label < 1000 }, { rows: 1, label: true, cells: [301, 301, 11, 301, 25], start: 'Parish register' });
+  await app.page.keyboard.press('Enter');
+  assert.equal(await app.eval('selected'), ids['anna Berg']);
+  await app.run(() => { peopleListView.filter = ''; });
+});
