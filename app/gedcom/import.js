@@ -274,5 +274,7 @@ function showImportedFamily(added, newRoot) {
   update();
   canvasSize();
   refreshGenerationControls(true);
-  exploreTallTree();
+  // Into a tree that had a home person, the imported family is a group of its own: framed whole if it fits.
+  if (newRoot) exploreTallTree();
+  else frameFamilyGroup(first);
 }

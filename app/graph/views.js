@@ -11,10 +11,9 @@ function setStatusText(text) {
   if (el) el.textContent = text;
 }
 
-// The home person as the viewing commands use it: the root when it exists, else the focus.
+// The home person as the viewing commands use it: the person the visible family is built around.
 function viewHomeId() {
-  if (rootPersonId && persons.has(rootPersonId)) return rootPersonId;
-  return focus && persons.has(focus) ? focus : null;
+  return effectiveHome();
 }
 
 // Bounding box of projected world points, at least 1 × 1.
@@ -132,8 +131,9 @@ function selectPerson(id) {
   renderNeeded = true;
 }
 
+// Selects the person and brings them to the projection centre, showing their family group first when
+// another one is shown (showPerson).
 function setFocus(id) {
   closeFamilyWheel();
-  selectPerson(id);
-  centerCameraOn(id);
+  showPerson(id, true);
 }

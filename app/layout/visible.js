@@ -1,7 +1,7 @@
 // Visible family: connected groups, step distances, ancestors, the spouse pass, the visible set, the header
 // counts, the generation slider, the descendants switch and the return to the home person.
 // Owns: viewScope, pedigreeMode, generationDepth, includeDescendants, generationMax, connectivityCache,
-// homeDepthCache, visibleBaseCache, VISIBLE_LINK_FOREST_ABOVE.
+// sameGroupMemo, homeDepthCache, visibleBaseCache, VISIBLE_LINK_FOREST_ABOVE.
 
 let viewScope = 'connected';
 let pedigreeMode = 'tidy';
@@ -11,6 +11,8 @@ let generationMax = 1;
 // Connected groups of the whole tree. Besides the fields other code reads (key, components, index) the
 // record carries the neighbour lists it was built from (`graph`), so step searches reuse them.
 let connectivityCache = { key: '', components: [], index: new Map(), graph: null };
+// Whether the last two people asked about share a family group, for the records it was found in.
+let sameGroupMemo = { a: null, b: null, persons: null, size: 0, edges: null, length: 0, key: '', same: false };
 // Step distances from the home person inside its group, for the connectivity record they were found in.
 let homeDepthCache = { connectivity: null, home: null, depths: new Map() };
 // The visible set before staging, for the records, home person and generation settings it was made from.
@@ -19,17 +21,33 @@ let visibleBaseCache = { key: null, base: [] };
 // Above this many visible people the link count follows the tidy forest instead of every parent record.
 const VISIBLE_LINK_FOREST_ABOVE = 1200;
 
-// The effective home person: the stored home when that person exists, else the focus person, else none.
+// The person the visible family is built around: the home person, unless the focus person belongs to
+// another family group; then the focus person. The header names the focus person and counts their group,
+// so graph and header always speak of the same family, and a group that is not joined to the home person
+// (an imported family, someone chosen in the search or the people list) can be shown by focusing one of
+// its people. Without a home person the focus person, else none.
 function effectiveHome() {
-  if (rootPersonId && persons.has(rootPersonId)) return rootPersonId;
-  if (focus && persons.has(focus)) return focus;
-  return null;
+  const home = rootPersonId && persons.has(rootPersonId) ? rootPersonId : null;
+  const front = focus && persons.has(focus) ? focus : null;
+  if (!home || !front || home === front) return home || front;
+  return sameFamilyGroup(home, front) ? home : front;
+}
+
+// Whether two people are joined by relationship records. Painting asks for the home person several times
+// a frame, so the answer is kept while the groups cannot have changed: the same people and records, and
+// the connectivity key that every relationship edit empties still in place.
+function sameFamilyGroup(a, b) {
+  const m = sameGroupMemo;
+  if (m.a === a && m.b === b && m.persons === persons && m.size === persons.size && m.edges === edges &&
+      m.length === edges.length && m.key && m.key === connectivityCache.key) return m.same;
+  const { index, key } = getConnectivity();
+  const same = index.get(a) === index.get(b);
+  sameGroupMemo = { a, b, persons, size: persons.size, edges, length: edges.length, key, same };
+  return same;
 }
 
 function activeRootPersonId() {
-  if (rootPersonId && persons.has(rootPersonId)) return rootPersonId;
-  if (focus && persons.has(focus)) return focus;
-  return selected;
+  return effectiveHome() || selected;
 }
 
 function lastPersonId() {
@@ -233,7 +251,7 @@ function visibleLinkCount(ids) {
   }
   // The forest is grown over the shown people: each of its connections joins two of them, and it holds
   // every shown person.
-  const forest = tidyForest(ids, rootPersonId || focus);
+  const forest = tidyForest(ids, effectiveHome());
   const shown = forest.depth;
   n = forest.connections.length;
   for (const e of edges) {

@@ -184,13 +184,13 @@ function profileMarkup(p) {
     ['Children', fam.children]].map(([label, ids, note]) => '<dt>' + label + '</dt><dd>' + relativeLinks(ids, note) + '</dd>').join('');
   return '<div class="pp-hero">' + portraitMarkup(p) +
     '<span class="pp-status">' + statusTag(p) + '</span>' +
-    '<h2 class="pp-name">' + panelText(p.name) + '</h2>' +
+    '<h2 class="pp-name" tabindex="-1">' + panelText(p.name) + '</h2>' +
     '<div class="pp-life"><bdi>' + panelText(p.birth || '?') + '</bdi> — <bdi>' + panelText(p.death || '?') + '</bdi></div>' +
     '<div class="pp-branch" title="Color groups are visual neighborhoods, not independent genealogical proof">' +
     '<span class="pp-dot">●</span> <bdi class="pp-branch-label">' + html(clipText(branchLabel(p.id))) + '</bdi> · visual group</div></div>' +
     '<div class="pp-actions"><button type="button" data-act="edit">Edit profile</button>' +
     '<button type="button" data-act="center">Center tree</button>' +
-    '<button type="button" data-act="picture">Add / change picture</button></div>' +
+    '<button type="button" data-act="picture">Add / change picture</button>' + homeMarkup(p.id) + '</div>' +
     '<h3 class="pp-section">PERSONAL DETAILS</h3><dl class="pp-rows">' + rows + '</dl><hr class="pp-divider">' +
     '<h3 class="pp-section">FAMILY RELATIONSHIPS</h3><dl class="pp-rows">' + family + '</dl>' +
     '<div class="pp-actions pp-relatives">' + RELATIVE_BUTTONS.map(([act, label]) =>
@@ -205,6 +205,12 @@ function profileMarkup(p) {
 // read-only and empty, marked `data-kept`, and its placeholder says why.
 function keptFieldAttributes(why) {
   return ' data-kept readonly placeholder="' + html(why) + '" title="' + html(why) + '"';
+}
+
+// The home person is named as such; anyone else can be made the home person.
+function homeMarkup(id) {
+  return id === rootPersonId ? '<span class="pp-home"><span aria-hidden="true">⌂</span> Home person</span>'
+    : '<button type="button" data-act="home">Make home person</button>';
 }
 
 function inlineEditMarkup(p) {
@@ -311,6 +317,13 @@ function removeSource(i) {
   update();
 }
 
+// Moves the keyboard to the selected person's name at the top of the panel, where a screen reader starts
+// reading about them and Tab reaches their actions.
+function focusPanelName() {
+  const name = $('sideBody').querySelector('.pp-name');
+  if (name) name.focus({ preventScroll: true });
+}
+
 // Centres the graph on the person: the camera's own "set focus" when there is one, else select and centre.
 function centerOnPerson(id) {
   if (typeof setFocus === 'function') { setFocus(id); return; }
@@ -326,6 +339,7 @@ function panelAction(act) {
     edit: () => openPersonModal(id),
     center: () => centerOnPerson(id),
     picture: () => choosePortrait(id),
+    home: () => makeHomePerson(id),
     parent: () => openPersonModal(null, 'parent', id),
     sibling: () => openPersonModal(null, 'sibling', id),
     spouse: () => openPersonModal(null, 'spouse', id),
@@ -352,7 +366,7 @@ function wirePanel() {
       showWholeText(target);
     } else if (target.dataset.person !== undefined) {
       e.preventDefault();
-      selectPerson(target.dataset.person);
+      if (showPerson(target.dataset.person, false)) focusPanelName();
     } else if (target.dataset.removeSource !== undefined) {
       removeSource(Number(target.dataset.removeSource));
     } else {

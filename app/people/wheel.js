@@ -75,6 +75,12 @@ function wheelPortrait(p) {
     'aria-label="' + html('Upload photo for ' + name) + '">' + face + '<span class="orb-wheel-badge" aria-hidden="true">+</span></button>';
 }
 
+// Under the name: the home person is named as such, anyone else can be made the home person.
+function wheelHomeMarkup(id) {
+  return id === rootPersonId ? '<span class="orb-wheel-home is-home"><span aria-hidden="true">⌂</span> Home person</span>'
+    : '<button type="button" class="orb-wheel-home" data-act="home"><span aria-hidden="true">⌂</span> Make home person</button>';
+}
+
 function wheelMarkup(p) {
   const name = clipText(p.name);
   const c = WHEEL_CENTRE;
@@ -95,7 +101,7 @@ function wheelMarkup(p) {
     '<circle class="orb-wheel-halo" cx="' + c + '" cy="' + c + '" r="185"></circle>' + sectors + '</svg>' + buttons +
     '<div class="orb-wheel-disc">' + wheelPortrait(p) +
     '<button type="button" class="orb-wheel-name" data-act="edit" title="' + html('Edit ' + name) + '">' +
-    '<b>' + html(name) + '</b><span>✎ Edit profile</span></button></div>' +
+    '<b>' + html(name) + '</b><span>✎ Edit profile</span></button>' + wheelHomeMarkup(p.id) + '</div>' +
     '<button type="button" class="orb-wheel-close" data-act="close" aria-label="Close menu">×</button></div>' +
     '<div class="orb-wheel-hint">Click portrait to upload · Esc to close</div></div>';
 }
@@ -175,6 +181,7 @@ function runWheelAction(act, id) {
     },
     picture: () => choosePortrait(id),
     edit: () => openPersonModal(id),
+    home: () => makeHomePerson(id),
   };
   if (Object.prototype.hasOwnProperty.call(actions, act)) actions[act]();
 }

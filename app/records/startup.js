@@ -14,6 +14,7 @@ function startKinloom() {
   installSmartFamilyControls();
   installRadialAndLineControls();
   klnInitReconnectUI();
+  installPeopleList();
   klnStarted = (async () => {
     try {
       await load();

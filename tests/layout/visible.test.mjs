@@ -228,8 +228,31 @@ test('a home person id naming a deleted person: the focus person acts as home', 
     return displayed().map(id => persons.get(id).name);
   }, ids);
   assert.deepEqual(names, ['X', 'Y']);
-  assert.equal(await app.run(ids => { setViewState({ rootPersonId: ids.A }); return activeRootPersonId() === ids.A; }, ids), true);
+  assert.equal(await app.run(ids => { setViewState({ rootPersonId: ids.A, focus: ids.B }); return activeRootPersonId() === ids.A; }, ids), true);
 });
+
+// The home person H's group, and the X family that no record joins to it.
+for (const [what, focusKey, home, shown] of [
+  ['focus in the home group: the home group, counted from the home person', 'K', 'H', ['H', 'P1', 'P2', 'S', 'HS', 'K', 'SS', 'KS']],
+  ['focus in another group: that group, counted from the focus person', 'X1', 'X1', ['X1', 'X2', 'X3']],
+  ['focus on nobody: the home group', null, 'H', ['H', 'P1', 'P2', 'S', 'HS', 'K', 'SS', 'KS']],
+]) {
+  test(`the visible family follows the focus person out of the home group, ${what}`, async () => {
+    const ids = await app.build([...FAMILY.people, 'X1', 'X2', 'X3'],
+      [...FAMILY.links, ['X1', 'X2', 'parent'], ['X2', 'X3', 'parent']]);
+    await app.run(() => refreshGenerationControls(true));
+    await setSlider(1);
+    const r = await app.run(([ids, focusKey]) => {
+      setViewState({ rootPersonId: ids.H, focus: focusKey ? ids[focusKey] : 'nobody' });
+      refreshGenerationControls(false);
+      const name = id => persons.get(id).name;
+      return { home: name(effectiveHome()), active: name(activeRootPersonId()), shown: displayed().map(name).sort() };
+    }, [ids, focusKey]);
+    assert.deepEqual(r, { home, active: home, shown: sorted(focusKey === 'X1' ? ['X1', 'X2'] : shown) });
+    await setSlider(await app.eval('generationMax'));
+    assert.deepEqual((await visibleNames()), sorted(focusKey === 'X1' ? shown : FAMILY.people));
+  });
+}
 
 test('no home person: only staged unlinked people are visible and the counts show 0', async () => {
   await app.emptyTree();
