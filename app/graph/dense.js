@@ -138,6 +138,7 @@ function klnDrawDenseOverview(ids) {
   const fewDots = onScreen.length < 190;
   const occupied = [];
   for (const d of special) paintSpecialDot(g, d, now, d.root || d.isSelected || (fewDots && d.radius >= 5.5) ? occupied : null);
+  paintRelationMark(g, ids, true);
   klnDrawHoveredFullName();
   showNavigator(ids, layout);
 }

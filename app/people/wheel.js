@@ -96,7 +96,9 @@ function wheelMarkup(p) {
     '<div class="orb-wheel-disc">' + wheelPortrait(p) +
     '<button type="button" class="orb-wheel-name" data-act="edit" title="' + html('Edit ' + name) + '">' +
     '<b>' + html(name) + '</b><span>✎ Edit profile</span></button></div>' +
-    '<button type="button" class="orb-wheel-close" data-act="close" aria-label="Close menu">×</button></div>' +
+    '<button type="button" class="orb-wheel-close" data-act="close" aria-label="Close menu">×</button>' +
+    '<button type="button" class="orb-wheel-relation" data-act="relation" title="' + html('How is ' + name +
+    ' related to someone?') + '">How related?</button></div>' +
     '<div class="orb-wheel-hint">Click portrait to upload · Esc to close</div></div>';
 }
 
@@ -175,6 +177,7 @@ function runWheelAction(act, id) {
     },
     picture: () => choosePortrait(id),
     edit: () => openPersonModal(id),
+    relation: () => openRelationFinder(id),
   };
   if (Object.prototype.hasOwnProperty.call(actions, act)) actions[act]();
 }

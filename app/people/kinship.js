@@ -1,0 +1,204 @@
+// Kinship search: how two people of the tree are related, found by breadth-first walks up the parent
+// links from both of them. Blood relations come from their nearest common ancestors; without one, a
+// relation through one marriage (the spouse, in-laws, step relations, the spouse of a relative).
+// Owns: no state.
+//
+// A walk gives every ancestor of a person with its distance in generations and the child it was first
+// reached through (`via`), so that the path back down is read off without a second search. Two people
+// linked as siblings who share no recorded parent are given one stand-in parent of the pair (an id that
+// starts with KIN_LINKED), so that their children come out as cousins and a sibling link counts like a
+// shared pair of parents.
+
+const KIN_LINKED = '\u0001siblings:';
+
+// Every ancestor of `start` (and `start` itself at 0): Map id → {d, via}. The walk keeps its list of
+// stand-in parents in `linked` (stand-in id → [person, sibling]).
+function kinAncestors(start, index, linked) {
+  const found = new Map([[start, { d: 0, via: null }]]);
+  const queue = [start];
+  for (let i = 0; i < queue.length; i++) {
+    const id = queue[i];
+    const d = found.get(id).d + 1;
+    const parents = index.parents.get(id);
+    if (parents) {
+      for (const p of parents) {
+        if (found.has(p) || !persons.has(p)) continue;
+        found.set(p, { d, via: id });
+        queue.push(p);
+      }
+    }
+    const siblings = index.siblings.get(id);
+    if (!siblings) continue;
+    for (const s of siblings) {
+      if (!persons.has(s) || shareParent(index, id, s)) continue;
+      const key = KIN_LINKED + pairKey(id, s);
+      if (found.has(key)) continue;
+      linked.set(key, [id, s]);
+      found.set(key, { d, via: id });
+    }
+  }
+  return found;
+}
+
+function shareParent(index, a, b) {
+  const pa = index.parents.get(a), pb = index.parents.get(b);
+  return !!pa && !!pb && pa.some(p => pb.includes(p));
+}
+
+function kinChildren(index, linked, id) {
+  return linked.has(id) ? linked.get(id) : index.children.get(id) || [];
+}
+
+// The people from the walk's start up to `id`, start first.
+function kinPathUp(found, id) {
+  const path = [];
+  for (let at = id; at !== null && at !== undefined; at = found.get(at).via) path.push(at);
+  return path.reverse();
+}
+
+function realPerson(id) {
+  return !id.startsWith(KIN_LINKED);
+}
+
+// The child of `ancestor` that lies on the shortest line down to the walk's start.
+function nearestChildIn(found, index, linked, ancestor) {
+  let best = null;
+  for (const c of kinChildren(index, linked, ancestor)) {
+    const e = found.get(c);
+    if (e && (best === null || e.d < found.get(best).d)) best = c;
+  }
+  return best;
+}
+
+// Blood relations of a and b as lines of descent, closest first. A line is {up, down, half, ancestors,
+// path}: `up` generations from a to the branching point, `down` from b; `ancestors` are the nearest common
+// ancestors at that point (none for a stand-in of linked siblings); `path` = {people, links} with links as
+// [x, y, type]. A direct line (one is the other's ancestor) has up or down 0 and may come more than once
+// when the descendant reaches the ancestor through two of the ancestor's children (pedigree collapse).
+//
+// Phases: walk up from both; the common ancestors are the ids in both walks, and the nearest of them are
+// those with no child among the common ones. Each nearest common ancestor gives its branching point, the
+// two children of it on the lines down to a and to b, and the parents those two children share; common
+// ancestors with the same shared parents are one line. The pair is half related when both children have
+// two recorded parents and share only one of them.
+function kinBloodLines(a, b, index, walks) {
+  const linked = walks.linked;
+  const fa = walks.get(a), fb = walks.get(b);
+  if (fa.has(b)) return directLines(fa, index, linked, b, a, 'up');
+  if (fb.has(a)) return directLines(fb, index, linked, a, b, 'down');
+  const small = fa.size <= fb.size ? fa : fb, large = small === fa ? fb : fa;
+  const lines = new Map();
+  for (const c of small.keys()) {
+    if (!large.has(c)) continue;
+    if (kinChildren(index, linked, c).some(child => fa.has(child) && fb.has(child))) continue;
+    const xa = nearestChildIn(fa, index, linked, c), xb = nearestChildIn(fb, index, linked, c);
+    const shared = realPerson(c) ? sharedParents(index, xa, xb) : [c];
+    const key = shared.slice().sort().join('|');
+    const up = fa.get(xa).d + 1, down = fb.get(xb).d + 1;
+    const known = lines.get(key);
+    if (known && known.up + known.down <= up + down) continue;
+    const pa = index.parents.get(xa) || [], pb = index.parents.get(xb) || [];
+    lines.set(key, {
+      up, down, half: realPerson(c) && shared.length === 1 && pa.length >= 2 && pb.length >= 2,
+      ancestors: shared.filter(realPerson),
+      path: branchPath(kinPathUp(fa, xa), kinPathUp(fb, xb), shared, index),
+    });
+  }
+  return [...lines.values()].sort((x, y) => x.up + x.down - (y.up + y.down) || Math.max(x.up, x.down) - Math.max(y.up, y.down));
+}
+
+// The parents both children have on record, in the first child's order.
+function sharedParents(index, xa, xb) {
+  const pb = index.parents.get(xb) || [];
+  return (index.parents.get(xa) || []).filter(p => pb.includes(p));
+}
+
+function branchPath(lineA, lineB, shared, index) {
+  const people = lineA.concat(shared.filter(realPerson), lineB.slice().reverse());
+  const links = [];
+  for (const line of [lineA, lineB]) for (let i = 0; i + 1 < line.length; i++) links.push([line[i + 1], line[i], 'parent']);
+  const xa = lineA[lineA.length - 1], xb = lineB[lineB.length - 1];
+  if (!realPerson(shared[0])) links.push([xa, xb, 'sibling']);
+  else for (const c of shared) links.push([c, xa, 'parent'], [c, xb, 'parent']);
+  if (shared.length === 2 && realPerson(shared[0]) && hasEdge(index, shared[0], shared[1], 'spouse')) {
+    links.push([shared[0], shared[1], 'spouse']);
+  }
+  return { people: [...new Set(people)], links };
+}
+
+// `ancestor` lies in the walk of `descendant` (`found`): one line per child of the ancestor through which
+// the descendant descends from it, shortest first. `side` says which of the pair is the ancestor: 'up'
+// when it is b (a is the descendant).
+function directLines(found, index, linked, ancestor, descendant, side) {
+  const lines = [];
+  for (const child of kinChildren(index, linked, ancestor)) {
+    if (!found.has(child)) continue;
+    const line = kinPathUp(found, child).concat([ancestor]);
+    const gens = found.get(child).d + 1;
+    const links = [];
+    for (let i = 0; i + 1 < line.length; i++) links.push([line[i + 1], line[i], 'parent']);
+    lines.push({
+      up: side === 'up' ? gens : 0, down: side === 'up' ? 0 : gens, half: false, ancestors: [ancestor],
+      path: { people: side === 'up' ? line : line.slice().reverse(), links },
+    });
+  }
+  return lines.sort((x, y) => x.up + x.down - (y.up + y.down));
+}
+
+// Walks kept by person for one question: each person's ancestors are walked once.
+function kinWalks(index) {
+  const walks = new Map();
+  const linked = new Map();
+  return {
+    linked,
+    get(id) {
+      if (!walks.has(id)) walks.set(id, kinAncestors(id, index, linked));
+      return walks.get(id);
+    },
+  };
+}
+
+// How a is related to b: {a, b, lines}, each line {kind, up, down, half, ancestors, via, path} with kind
+// 'spouse', 'blood' or 'marriage' (through the marriage of `via`: b's spouse when the line's `side` is 'b',
+// a's spouse when it is 'a'). Blood lines come closest first; a married couple's spouse line comes first.
+// Without any blood line, the closest relation through one marriage. No line: no relation found.
+function kinRelation(a, b) {
+  const none = { a, b, lines: [] };
+  if (!persons.has(a) || !persons.has(b) || a === b) return none;
+  const index = currentEdgeIndex();
+  const walks = kinWalks(index);
+  const lines = [];
+  if (hasEdge(index, a, b, 'spouse')) {
+    lines.push({ kind: 'spouse', up: 0, down: 0, half: false, ancestors: [], path: { people: [a, b], links: [[a, b, 'spouse']] } });
+  }
+  const blood = kinBloodLines(a, b, index, walks).map(line => ({ kind: 'blood', ...line }));
+  lines.push(...blood);
+  if (!lines.length) {
+    const marriage = kinMarriageLine(a, b, index, walks);
+    if (marriage) lines.push(marriage);
+  }
+  return { a, b, lines };
+}
+
+// The closest relation through one marriage: a is a blood relative of b's spouse, or a's spouse is a
+// blood relative of b.
+function kinMarriageLine(a, b, index, walks) {
+  let best = null;
+  const consider = (line, via, side, spouseLink) => {
+    if (best && best.up + best.down <= line.up + line.down) return;
+    const people = side === 'b' ? line.path.people.concat([b]) : [a].concat(line.path.people);
+    best = { kind: 'marriage', up: line.up, down: line.down, half: line.half, ancestors: line.ancestors, via, side,
+      path: { people: [...new Set(people)], links: line.path.links.concat([spouseLink]) } };
+  };
+  for (const t of index.spouses.get(b) || []) {
+    if (t === a || !persons.has(t)) continue;
+    const line = kinBloodLines(a, t, index, walks)[0];
+    if (line) consider(line, t, 'b', [t, b, 'spouse']);
+  }
+  for (const s of index.spouses.get(a) || []) {
+    if (s === b || !persons.has(s)) continue;
+    const line = kinBloodLines(s, b, index, walks)[0];
+    if (line) consider(line, s, 'a', [a, s, 'spouse']);
+  }
+  return best;
+}
