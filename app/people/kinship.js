@@ -10,6 +10,8 @@
 // shared pair of parents.
 
 const KIN_LINKED = '\u0001siblings:';
+// Lines of descent shown for one pair at most; a pedigree that collapses many times has more.
+const KIN_MAX_LINES = 4;
 
 // Every ancestor of `start` (and `start` itself at 0): Map id → {d, via}. The walk keeps its list of
 // stand-in parents in `linked` (stand-in id → [person, sibling]).
@@ -60,38 +62,31 @@ function realPerson(id) {
   return !id.startsWith(KIN_LINKED);
 }
 
-// The child of `ancestor` that lies on the shortest line down to the walk's start.
-function nearestChildIn(found, index, linked, ancestor) {
-  let best = null;
-  for (const c of kinChildren(index, linked, ancestor)) {
-    const e = found.get(c);
-    if (e && (best === null || e.d < found.get(best).d)) best = c;
-  }
-  return best;
-}
-
 // Blood relations of a and b as lines of descent, closest first. A line is {up, down, half, ancestors,
-// path}: `up` generations from a to the branching point, `down` from b; `ancestors` are the nearest common
+// path}: `up` generations from a to the branching point, `down` from b; `ancestors` are the common
 // ancestors at that point (none for a stand-in of linked siblings); `path` = {people, links} with links as
-// [x, y, type]. A direct line (one is the other's ancestor) has up or down 0 and may come more than once
-// when the descendant reaches the ancestor through two of the ancestor's children (pedigree collapse).
+// [x, y, type]. A direct line (one is the other's ancestor) has up or down 0.
 //
-// Phases: walk up from both; the common ancestors are the ids in both walks, and the nearest of them are
-// those with no child among the common ones. Each nearest common ancestor gives its branching point, the
-// two children of it on the lines down to a and to b, and the parents those two children share; common
-// ancestors with the same shared parents are one line. The pair is half related when both children have
-// two recorded parents and share only one of them.
+// Phases: walk up from both. When one is the other's ancestor, each child of the ancestor through which
+// the descendant descends gives a direct line. Then every common ancestor (in both walks) where the lines
+// part is a branching point: it has two different children, one an ancestor of a (or a), the other of b
+// (or b). Above the nearest branching point the lines run through one child and do not part again, unless
+// the pedigree collapses (cousins married), which gives a second branching point and a second line. The
+// two children chosen are the pair with the shortest lines; the parents they share are the line's common
+// ancestors, and branching points with the same shared parents are one line. The pair is half related
+// when both children have two recorded parents and share only one of them.
 function kinBloodLines(a, b, index, walks) {
   const linked = walks.linked;
   const fa = walks.get(a), fb = walks.get(b);
-  if (fa.has(b)) return directLines(fa, index, linked, b, a, 'up');
-  if (fb.has(a)) return directLines(fb, index, linked, a, b, 'down');
-  const small = fa.size <= fb.size ? fa : fb, large = small === fa ? fb : fa;
   const lines = new Map();
+  if (fa.has(b)) directLines(fa, index, linked, b, 'up', lines);
+  if (fb.has(a)) directLines(fb, index, linked, a, 'down', lines);
+  const small = fa.size <= fb.size ? fa : fb, large = small === fa ? fb : fa;
   for (const c of small.keys()) {
-    if (!large.has(c)) continue;
-    if (kinChildren(index, linked, c).some(child => fa.has(child) && fb.has(child))) continue;
-    const xa = nearestChildIn(fa, index, linked, c), xb = nearestChildIn(fb, index, linked, c);
+    if (!large.has(c) || c === a || c === b) continue;
+    const pair = partingChildren(fa, fb, kinChildren(index, linked, c));
+    if (!pair) continue;
+    const [xa, xb] = pair;
     const shared = realPerson(c) ? sharedParents(index, xa, xb) : [c];
     const key = shared.slice().sort().join('|');
     const up = fa.get(xa).d + 1, down = fb.get(xb).d + 1;
@@ -105,6 +100,22 @@ function kinBloodLines(a, b, index, walks) {
     });
   }
   return [...lines.values()].sort((x, y) => x.up + x.down - (y.up + y.down) || Math.max(x.up, x.down) - Math.max(y.up, y.down));
+}
+
+// Two different children, one in the walk of a, one in the walk of b, with the shortest lines; or null.
+function partingChildren(fa, fb, children) {
+  let best = null, length = Infinity;
+  for (const x of children) {
+    const ea = fa.get(x);
+    if (!ea) continue;
+    for (const y of children) {
+      const eb = fb.get(y);
+      if (!eb || x === y || ea.d + eb.d >= length) continue;
+      best = [x, y];
+      length = ea.d + eb.d;
+    }
+  }
+  return best;
 }
 
 // The parents both children have on record, in the first child's order.
@@ -126,23 +137,21 @@ function branchPath(lineA, lineB, shared, index) {
   return { people: [...new Set(people)], links };
 }
 
-// `ancestor` lies in the walk of `descendant` (`found`): one line per child of the ancestor through which
-// the descendant descends from it, shortest first. `side` says which of the pair is the ancestor: 'up'
-// when it is b (a is the descendant).
-function directLines(found, index, linked, ancestor, descendant, side) {
-  const lines = [];
+// `ancestor` lies in the walk of the descendant (`found`): one line per child of the ancestor through
+// which the descendant descends from it, added to `lines`. `side` says which of the pair is the ancestor:
+// 'up' when it is b (a is the descendant).
+function directLines(found, index, linked, ancestor, side, lines) {
   for (const child of kinChildren(index, linked, ancestor)) {
     if (!found.has(child)) continue;
     const line = kinPathUp(found, child).concat([ancestor]);
     const gens = found.get(child).d + 1;
     const links = [];
     for (let i = 0; i + 1 < line.length; i++) links.push([line[i + 1], line[i], 'parent']);
-    lines.push({
+    lines.set('direct ' + child, {
       up: side === 'up' ? gens : 0, down: side === 'up' ? 0 : gens, half: false, ancestors: [ancestor],
       path: { people: side === 'up' ? line : line.slice().reverse(), links },
     });
   }
-  return lines.sort((x, y) => x.up + x.down - (y.up + y.down));
 }
 
 // Walks kept by person for one question: each person's ancestors are walked once.
@@ -158,12 +167,13 @@ function kinWalks(index) {
   };
 }
 
-// How a is related to b: {a, b, lines}, each line {kind, up, down, half, ancestors, via, path} with kind
+// How a is related to b: {a, b, lines, bloodLines}, each line {kind, up, down, half, ancestors, via, path} with kind
 // 'spouse', 'blood' or 'marriage' (through the marriage of `via`: b's spouse when the line's `side` is 'b',
 // a's spouse when it is 'a'). Blood lines come closest first; a married couple's spouse line comes first.
 // Without any blood line, the closest relation through one marriage. No line: no relation found.
+// `bloodLines` counts every line of descent, also those past KIN_MAX_LINES that are left out.
 function kinRelation(a, b) {
-  const none = { a, b, lines: [] };
+  const none = { a, b, lines: [], bloodLines: 0 };
   if (!persons.has(a) || !persons.has(b) || a === b) return none;
   const index = currentEdgeIndex();
   const walks = kinWalks(index);
@@ -171,13 +181,13 @@ function kinRelation(a, b) {
   if (hasEdge(index, a, b, 'spouse')) {
     lines.push({ kind: 'spouse', up: 0, down: 0, half: false, ancestors: [], path: { people: [a, b], links: [[a, b, 'spouse']] } });
   }
-  const blood = kinBloodLines(a, b, index, walks).map(line => ({ kind: 'blood', ...line }));
-  lines.push(...blood);
+  const blood = kinBloodLines(a, b, index, walks);
+  lines.push(...blood.slice(0, KIN_MAX_LINES).map(line => ({ kind: 'blood', ...line })));
   if (!lines.length) {
     const marriage = kinMarriageLine(a, b, index, walks);
     if (marriage) lines.push(marriage);
   }
-  return { a, b, lines };
+  return { a, b, lines, bloodLines: blood.length };
 }
 
 // The closest relation through one marriage: a is a blood relative of b's spouse, or a's spouse is a

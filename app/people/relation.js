@@ -130,9 +130,11 @@ function renderRelationCard() {
   if (!view) return;
   const { rel } = view;
   const blood = rel.lines.filter(line => line.kind === 'blood');
-  const collapse = blood.length > 1
-    ? '<p class="relation-note">Related through ' + blood.length + ' lines of descent (pedigree collapse): ' +
-      blood.map(line => html(kinTerm(line.up, line.down, line.half, kinSex(rel.a)))).join(', ') + '.</p>' : '';
+  const more = rel.bloodLines - blood.length;
+  const collapse = rel.bloodLines > 1
+    ? '<p class="relation-note">Related through ' + countText(rel.bloodLines) + ' lines of descent (pedigree collapse): ' +
+      blood.map(line => html(kinTerm(line.up, line.down, line.half, kinSex(rel.a)))).join(', ') +
+      (more > 0 ? ' and ' + countText(more) + ' more distant' : '') + '.</p>' : '';
   $('relationBody').innerHTML = (rel.lines.length
     ? collapse + rel.lines.map((line, i) => '<section class="relation-line' + (i ? ' relation-also' : '') + '">' +
       relationLineMarkup(rel, line) + '</section>').join('')
@@ -174,8 +176,10 @@ function fitRelationPath(people) {
   }
   if (!points.length) return;
   const card = $('relationCard').getBoundingClientRect(), graph = $('tree').getBoundingClientRect();
+  const bar = $('commandBar') && $('commandBar').offsetParent ? $('commandBar').getBoundingClientRect() : null;
   const right = card.width && card.left - graph.left > w * 0.45 ? card.left - graph.left - 16 : w - 30;
-  const left = 30, top = Math.min(150, 0.22 * h), bottom = h - 90;
+  const left = 30, top = Math.min(150, 0.22 * h);
+  const bottom = Math.max(top + 120, (bar && bar.height ? bar.top - graph.top : h) - 30);
   const availW = Math.max(120, right - left), availH = Math.max(120, bottom - top);
   setCameraFields({ shiftX: 0, shiftY: 0 });
   for (let i = 0; i < 9; i++) {
