@@ -13,33 +13,48 @@ const KIN_LINKED = '\u0001siblings:';
 // Lines of descent shown for one pair at most; a pedigree that collapses many times has more.
 const KIN_MAX_LINES = 4;
 
-// Every ancestor of `start` (and `start` itself at 0): Map id → {d, via}. The walk keeps its list of
-// stand-in parents in `linked` (stand-in id → [person, sibling]).
+// Every ancestor of `start` (and `start` itself at 0) as a walk {at, ids, d, via}: `at` maps an id to its
+// place in the order of the walk, where `ids`, `d` (generations up) and `via` (the place of the child it
+// was reached through, -1 for the start) are read. The walk keeps its stand-in parents in `linked`
+// (stand-in id → [person, sibling]). Parent records join people that exist (every loader and edit keeps
+// it so); sibling records are read only when the tree has any.
 function kinAncestors(start, index, linked) {
-  const found = new Map([[start, { d: 0, via: null }]]);
-  const queue = [start];
-  for (let i = 0; i < queue.length; i++) {
-    const id = queue[i];
-    const d = found.get(id).d + 1;
+  const at = new Map([[start, 0]]);
+  const ids = [start], d = [0], via = [-1];
+  const anySiblings = index.siblings.size > 0;
+  for (let i = 0; i < ids.length; i++) {
+    const id = ids[i];
+    const up = d[i] + 1;
     const parents = index.parents.get(id);
     if (parents) {
       for (const p of parents) {
-        if (found.has(p) || !persons.has(p)) continue;
-        found.set(p, { d, via: id });
-        queue.push(p);
+        if (at.has(p)) continue;
+        at.set(p, ids.length);
+        ids.push(p);
+        d.push(up);
+        via.push(i);
       }
     }
-    const siblings = index.siblings.get(id);
+    const siblings = anySiblings ? index.siblings.get(id) : null;
     if (!siblings) continue;
     for (const s of siblings) {
       if (!persons.has(s) || shareParent(index, id, s)) continue;
       const key = KIN_LINKED + pairKey(id, s);
-      if (found.has(key)) continue;
+      if (at.has(key)) continue;
       linked.set(key, [id, s]);
-      found.set(key, { d, via: id });
+      at.set(key, ids.length);
+      ids.push(key);
+      d.push(up);
+      via.push(i);
     }
   }
-  return found;
+  return { at, ids, d, via };
+}
+
+// Generations from the walk's start up to `id`, or -1 when `id` is not in the walk.
+function kinDepth(walk, id) {
+  const k = walk.at.get(id);
+  return k === undefined ? -1 : walk.d[k];
 }
 
 function shareParent(index, a, b) {
@@ -48,13 +63,13 @@ function shareParent(index, a, b) {
 }
 
 function kinChildren(index, linked, id) {
-  return linked.has(id) ? linked.get(id) : index.children.get(id) || [];
+  return linked.size && linked.has(id) ? linked.get(id) : index.children.get(id) || [];
 }
 
 // The people from the walk's start up to `id`, start first.
-function kinPathUp(found, id) {
+function kinPathUp(walk, id) {
   const path = [];
-  for (let at = id; at !== null && at !== undefined; at = found.get(at).via) path.push(at);
+  for (let k = walk.at.get(id); k >= 0; k = walk.via[k]) path.push(walk.ids[k]);
   return path.reverse();
 }
 
@@ -79,17 +94,19 @@ function kinBloodLines(a, b, index, walks) {
   const linked = walks.linked;
   const fa = walks.get(a), fb = walks.get(b);
   const lines = new Map();
-  if (fa.has(b)) directLines(fa, index, linked, b, 'up', lines);
-  if (fb.has(a)) directLines(fb, index, linked, a, 'down', lines);
-  const small = fa.size <= fb.size ? fa : fb, large = small === fa ? fb : fa;
-  for (const c of small.keys()) {
-    if (!large.has(c) || c === a || c === b) continue;
-    const pair = partingChildren(fa, fb, kinChildren(index, linked, c));
+  if (fa.at.has(b)) directLines(fa, index, linked, b, 'up', lines);
+  if (fb.at.has(a)) directLines(fb, index, linked, a, 'down', lines);
+  const small = fa.ids.length <= fb.ids.length ? fa : fb, large = small === fa ? fb : fa;
+  for (const c of small.ids) {
+    if (!large.at.has(c) || c === a || c === b) continue;
+    const children = kinChildren(index, linked, c);
+    if (children.length < 2) continue;
+    const pair = partingChildren(fa, fb, children);
     if (!pair) continue;
     const [xa, xb] = pair;
     const shared = realPerson(c) ? sharedParents(index, xa, xb) : [c];
     const key = shared.slice().sort().join('|');
-    const up = fa.get(xa).d + 1, down = fb.get(xb).d + 1;
+    const up = kinDepth(fa, xa) + 1, down = kinDepth(fb, xb) + 1;
     const known = lines.get(key);
     if (known && known.up + known.down <= up + down) continue;
     const pa = index.parents.get(xa) || [], pb = index.parents.get(xb) || [];
@@ -106,13 +123,13 @@ function kinBloodLines(a, b, index, walks) {
 function partingChildren(fa, fb, children) {
   let best = null, length = Infinity;
   for (const x of children) {
-    const ea = fa.get(x);
-    if (!ea) continue;
+    const da = kinDepth(fa, x);
+    if (da < 0) continue;
     for (const y of children) {
-      const eb = fb.get(y);
-      if (!eb || x === y || ea.d + eb.d >= length) continue;
+      const db = kinDepth(fb, y);
+      if (db < 0 || x === y || da + db >= length) continue;
       best = [x, y];
-      length = ea.d + eb.d;
+      length = da + db;
     }
   }
   return best;
@@ -142,9 +159,9 @@ function branchPath(lineA, lineB, shared, index) {
 // 'up' when it is b (a is the descendant).
 function directLines(found, index, linked, ancestor, side, lines) {
   for (const child of kinChildren(index, linked, ancestor)) {
-    if (!found.has(child)) continue;
+    if (!found.at.has(child)) continue;
     const line = kinPathUp(found, child).concat([ancestor]);
-    const gens = found.get(child).d + 1;
+    const gens = kinDepth(found, child) + 1;
     const links = [];
     for (let i = 0; i + 1 < line.length; i++) links.push([line[i + 1], line[i], 'parent']);
     lines.set('direct ' + child, {
