@@ -149,6 +149,7 @@ function klnDrawDenseOverview(ids) {
     g.fill(path);
   }
   for (const d of special) paintSpecialDot(g, d, now);
+  paintRelationMark(g, ids, true);
   // Names over the dots: the home and the selected person's first, so that no other name takes their place.
   const occupied = [];
   const named = special.filter(d => d.root || d.isSelected || (fewDots && d.radius >= 5.5));

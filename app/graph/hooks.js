@@ -179,6 +179,11 @@ function dropPortraitFullscreenRestore() {
   clearPortraitFullscreenRestore();
 }
 
+// The relationship path on show (pathmark.js), over the frame's lines and orbs.
+function paintRelationMark(g, ids, dense) {
+  if (typeof drawRelationPath === 'function') drawRelationPath(g, ids, dense);
+}
+
 function showNavigator(ids, layout) {
   if (typeof drawTreeNavigator === 'function') drawTreeNavigator(ids, layout);
 }

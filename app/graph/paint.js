@@ -257,6 +257,7 @@ function paintDetailed(g, ids, now) {
     if (hole) holePainted(hole);
   }
   if (mode3) flushDepthQueue(g, -Infinity, true);
+  paintRelationMark(g, ids, false);
   if (linesEditing()) paintHandles(g);
   klnDrawHoveredFullName();
   showNavigator(ids, layout);

@@ -29,7 +29,7 @@ const INLINE_AREAS = [['Life story', 'bio'], ['Research notes', 'notes']];
 const PANEL_PIECE = 10000;
 
 const RELATIVE_BUTTONS = [['parent', '+ Parent'], ['sibling', '+ Sibling'], ['spouse', '+ Spouse'],
-  ['child', '+ Child'], ['link', 'Link existing']];
+  ['child', '+ Child'], ['link', 'Link existing'], ['relation', 'How related?']];
 
 function tab(t) {
   if (PANEL_TABS.includes(t)) activeTab = t;
@@ -345,6 +345,7 @@ function panelAction(act) {
     spouse: () => openPersonModal(null, 'spouse', id),
     child: () => openQuickChildDialog(id),
     link: () => openLinkModal(),
+    relation: () => openRelationFinder(id),
     merge: () => openMergeModal(id),
     delete: () => deletePerson(id),
     'save-inline': saveSidebar,

@@ -102,7 +102,9 @@ function wheelMarkup(p) {
     '<div class="orb-wheel-disc">' + wheelPortrait(p) +
     '<button type="button" class="orb-wheel-name" data-act="edit" title="' + html('Edit ' + name) + '">' +
     '<b>' + html(name) + '</b><span>✎ Edit profile</span></button>' + wheelHomeMarkup(p.id) + '</div>' +
-    '<button type="button" class="orb-wheel-close" data-act="close" aria-label="Close menu">×</button></div>' +
+    '<button type="button" class="orb-wheel-close" data-act="close" aria-label="Close menu">×</button>' +
+    '<button type="button" class="orb-wheel-relation" data-act="relation" title="' + html('How is ' + name +
+    ' related to someone?') + '">How related?</button></div>' +
     '<div class="orb-wheel-hint">Click portrait to upload · Esc to close</div></div>';
 }
 
@@ -182,6 +184,7 @@ function runWheelAction(act, id) {
     picture: () => choosePortrait(id),
     edit: () => openPersonModal(id),
     home: () => makeHomePerson(id),
+    relation: () => openRelationFinder(id),
   };
   if (Object.prototype.hasOwnProperty.call(actions, act)) actions[act]();
 }

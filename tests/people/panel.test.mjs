@@ -59,9 +59,9 @@ test('profile tab: status tag, name, life span, details rows and relatives in li
     ['Parents', 'Father Quint, Mother Quint'], ['Siblings', 'Sib Quint, Half Quint'],
     ['Spouses', 'Spouse Two, Spouse One'], ['Children', 'Child B, Child A']]);
   const buttons = await app.run(() => [...$('sideBody').querySelectorAll('button')].map(b => b.textContent));
-  assert.deepEqual(buttons.slice(0, 8), ['Edit profile', 'Center tree', 'Add / change picture', '+ Parent', '+ Sibling',
-    '+ Spouse', '+ Child', 'Link existing']);
-  assert.deepEqual(buttons.slice(8, 10), ['Review duplicates / merge', 'Delete person']);
+  assert.deepEqual(buttons.slice(0, 9), ['Edit profile', 'Center tree', 'Add / change picture', '+ Parent', '+ Sibling',
+    '+ Spouse', '+ Child', 'Link existing', 'How related?']);
+  assert.deepEqual(buttons.slice(9, 11), ['Review duplicates / merge', 'Delete person']);
   const lone = await app.build(['Lone Person']);
   await showPerson(app, lone['Lone Person']);
   assert.deepEqual((await rows()).slice(6).map(r => r[1]), ['Not linked', 'Not linked', 'Not linked', 'Not linked']);
