@@ -16,6 +16,12 @@ async function crowd(n) {
   return app.build(people, people.slice(1).map(p => ['N0', p, 'parent']));
 }
 
+// n people descending from N0, three children each: a tree that fits the screen whole, every dot on it.
+async function threeEach(n) {
+  const people = Array.from({ length: n }, (_, i) => 'N' + i);
+  return app.build(people, people.slice(1).map((p, i) => ['N' + Math.floor(i / 3), p, 'parent']));
+}
+
 test('up to 1,100 displayed people use the detailed renderer, 1,101 the dense overview, at every zoom', async () => {
   for (const [n, dense] of [[1100, false], [1101, true]]) {
     await crowd(n);
@@ -36,8 +42,8 @@ test('up to 1,100 displayed people use the detailed renderer, 1,101 the dense ov
   }
 });
 
-test('the dense overview gives every dot on screen a pick entry and names only the home and selected people', async () => {
-  const ids = await crowd(1200);
+test('the dense overview gives every dot on screen a pick entry and, with many on screen, names only the home and selected people', async () => {
+  const ids = await threeEach(1200);
   // Selects someone whose dot is on screen (a wide layout may not fit at the smallest fitting zoom).
   await app.run(() => {
     fitGraph();
@@ -60,13 +66,14 @@ test('the dense overview gives every dot on screen a pick entry and names only t
     return { hits: hitNodes.length, onScreen: n };
   });
   assert.equal(hits, onScreen);
+  assert.ok(onScreen >= 190, `${onScreen} on screen`);
   const selectedName = await app.run(() => persons.get(selected).name);
   assert.deepEqual(new Set(names), new Set(['N0', selectedName]));
   assert.ok(ids.N0);
 });
 
 test('zoomed in until fewer than 190 dots are on screen, the dense overview grows the dots and names them', async () => {
-  await crowd(1200);
+  await threeEach(1200);
   const got = await app.run(() => {
     fitGraph();
     const pts = positionNodes(displayed());
