@@ -17,6 +17,16 @@ const watch = () => app.run(() => {
     if (text && seen.phases[seen.phases.length - 1] !== text) seen.phases.push(text);
   }).observe($('importPhase'), { childList: true, characterData: true, subtree: true });
   const count = () => { if (importRunning) seen.frames++; requestAnimationFrame(count); };
+  // Every slice of the import takes a while, as on a slow machine, so that the import is a long one here too.
+  if (!window.__slowed) {
+    window.__slowed = true;
+    const step = importStep;
+    importStep = function (...args) {
+      const done = step.apply(this, args);
+      for (const until = performance.now() + 40; performance.now() < until;);
+      return done;
+    };
+  }
   requestAnimationFrame(count);
   const write = writeTreeState;
   writeTreeState = function (...args) {
