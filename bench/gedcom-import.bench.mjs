@@ -81,9 +81,11 @@ export async function run(app) {
     if (!toast.startsWith('Imported')) throw new Error(toast);
     const read = m.decodeGedcomBytes.start - m.chosen;
     const sum = (...phases) => phases.reduce((t, p) => t + (m.phases[p] || 0), 0);
-    const report = m.reported - m.showImportedFamily.end;
+    // A long import is stored before it reports; a short one reports and is stored after the usual wait.
+    const savedFirst = m.save.end <= m.reported;
+    const report = m.reported - m.showImportedFamily.end - (savedFirst ? m.save.ms : 0);
     const paused = m.stepsEnd - m.stepsStart - sum('reading', 'people', 'families', 'arranging');
-    const total = m.reported - m.chosen + m.paint.ms + m.save.ms;
+    const total = m.reported - m.chosen + m.paint.ms + (savedFirst ? 0 : m.save.ms);
     const people = size.toLocaleString('en-US');
     rows.push([`import ${people} people (${mb} MB): total`, total],
       [`import ${people}: read file`, read], [`import ${people}: decode`, m.decodeGedcomBytes.ms],

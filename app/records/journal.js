@@ -130,11 +130,21 @@ function closingJournal(data, parts, base, baseParts, target, baseView = null) {
   } else if (same) {
     journal.people = peopleChanges(baseParts.persons, parts.persons, [...persons.keys()]);
     journal.links = linkChanges(baseParts.edges, parts.edges);
+    // Most people changed (the places of a tree fixed once after its import): too long, and not written out.
+    let size = 0;
+    for (const [, text] of journal.people.changed) if ((size += text.length) > JOURNAL_LIMIT) return null;
+    for (const text of journal.links.middle) if ((size += text.length) > JOURNAL_LIMIT) return null;
     if (baseView && Array.isArray(baseView.expanded) && Array.isArray(rest.expanded)) {
       journal.expanded = expandedChanges(baseView.expanded, rest.expanded);
       delete rest.expanded;
     }
   } else {
+    // Without a stored state to tell what changed, the journal holds the people and links whole: when their
+    // texts alone are longer than a journal may be, it is not made at all (a tree just imported, 100,000
+    // people, would otherwise be written out for nothing after every edit).
+    if (parts && parts.persons && parts.persons.length + parts.edges.length > JOURNAL_LIMIT) return null;
+    // Unread, a person's text is at least 16 characters ("id":{"id":"…"}).
+    if (persons.size * 16 > JOURNAL_LIMIT) return null;
     journal.whole = { persons: JSON.stringify(storedPersons(persons)), edges: JSON.stringify(edges) };
   }
   const text = JSON.stringify(journal);
