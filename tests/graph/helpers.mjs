@@ -68,3 +68,21 @@ export const sleep = ms => new Promise(done => setTimeout(done, ms));
 
 // Waits until no single click on an orb waits for its delay: the click has acted, or none is pending.
 export const clickSettled = app => app.page.waitForFunction(() => orbClickTimer === null);
+
+// Double-clicks a person's orb once the graph has settled: the canvas lies under the orb's screen point and
+// the last painted frame picks the person there (a resize after a mode change moves everything). The
+// wheel's entrance animations are then run to their end, as 0.28 s of waiting would.
+export async function dblclickOrb(app, id) {
+  let at = null;
+  for (let tries = 0; tries < 50; tries++) {
+    await app.frames(2);
+    const s = await screenOf(app, id);
+    at = await pagePoint(app, s);
+    const ready = await app.run(([id, s, p]) => document.elementFromPoint(p.x, p.y) === $('tree') && nearest(s.x, s.y) === id,
+      [id, s, at]);
+    if (ready) break;
+  }
+  await app.page.mouse.dblclick(at.x, at.y);
+  await app.page.locator('#orbMenu.radial-open').waitFor({ timeout: 5000 });
+  await app.run(() => $('orbMenu').getAnimations({ subtree: true }).forEach(a => a.finish()));
+}

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { screenOf, pagePoint, hitOf } from './helpers.mjs';
+import { screenOf, pagePoint, hitOf, dblclickOrb } from './helpers.mjs';
 import { expectToast, panelButton } from '../people/people.mjs';
 import { acceptAdvisory, importText } from '../gedcom/helpers.mjs';
 
@@ -114,28 +114,13 @@ for (const [what, before, from, link, after] of scopeCases) {
   });
 }
 
-// Double-clicks a person's orb as a user does, once the last frame has painted it under the pointer.
-async function dblclickOrb(id) {
-  let at = null;
-  for (let tries = 0; tries < 50; tries++) {
-    await app.frames(2);
-    const s = await screenOf(app, id);
-    at = await pagePoint(app, s);
-    const ready = await app.run(([id, s, p]) => document.elementFromPoint(p.x, p.y) === $('tree') && nearest(s.x, s.y) === id,
-      [id, s, at]);
-    if (ready) break;
-  }
-  await app.page.mouse.dblclick(at.x, at.y);
-  await app.page.locator('#orbMenu.radial-open').waitFor({ timeout: 5000 });
-}
-
 const makeHomeRoutes = [
   ['the person panel', async id => {
     await app.call('selectPerson', id);
     await panelButton(app, 'Make home person').click();
   }],
   ['the family wheel', async id => {
-    await dblclickOrb(id);
+    await dblclickOrb(app, id);
     await app.page.locator('#orbMenu button', { hasText: 'Make home person' }).click();
   }],
 ];
@@ -162,7 +147,7 @@ for (const [route, make] of makeHomeRoutes) {
     await expectToast(app, 'Returned to your home person: Bea');
     assert.deepEqual(await shownNames(), ['Bea', 'Bix', 'Bo']);
     // The wheel of the home person names them as such and offers nothing to press for it.
-    await dblclickOrb(ids.Bea);
+    await dblclickOrb(app, ids.Bea);
     assert.equal(await app.textContent('#orbMenu .orb-wheel-home'), '⌂ Home person');
     assert.equal(await app.page.locator('#orbMenu button.orb-wheel-home').count(), 0);
     await app.press('Escape');

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { fixLayout, restoreLayout, screenOf, pagePoint, setCamera, camera } from '../graph/helpers.mjs';
+import { fixLayout, restoreLayout, screenOf, pagePoint, setCamera, camera, dblclickOrb } from '../graph/helpers.mjs';
 import { expectToast, dialogTitle, closeDialog, stub, dialogButton, parentLinks } from './people.mjs';
 
 const app = useApp();
@@ -16,24 +16,6 @@ async function family(extra = {}) {
   await app.run(ids => { rootPersonId = focus = selected = ids.Ann; update(); }, ids);
   await setCamera(app, { zoom: 0.6, shiftX: 0, shiftY: -60 });
   return ids;
-}
-
-// Double-clicks a person's orb once the graph has settled: the canvas lies under the orb's screen point and
-// the last painted frame picks the person there (a resize after a mode change moves everything). The
-// wheel's entrance animations are then run to their end, as 0.28 s of waiting would.
-async function dblclickOrb(id) {
-  let at = null;
-  for (let tries = 0; tries < 50; tries++) {
-    await app.frames(2);
-    const s = await screenOf(app, id);
-    at = await pagePoint(app, s);
-    const ready = await app.run(([id, s, p]) => document.elementFromPoint(p.x, p.y) === $('tree') && nearest(s.x, s.y) === id,
-      [id, s, at]);
-    if (ready) break;
-  }
-  await app.page.mouse.dblclick(at.x, at.y);
-  await app.page.locator('#orbMenu.radial-open').waitFor({ timeout: 5000 });
-  await app.run(() => $('orbMenu').getAnimations({ subtree: true }).forEach(a => a.finish()));
 }
 
 // Clicks a ring sector by itself, on its outer part clear of its button: at radius 170 on its angle.
@@ -61,7 +43,7 @@ test('a double-click on an orb near the edge opens the wheel in the middle of th
     const size = await app.run(() => ({ w, h }));
     assert.ok(edge.x > size.w - 120, 'Dee stands near the right edge');
     const before = await camera(app);
-    await dblclickOrb(ids.Dee);
+    await dblclickOrb(app, ids.Dee);
     const r = await app.run(() => {
       const graph = $('tree').getBoundingClientRect();
       const stage = document.querySelector('.orb-wheel-stage').getBoundingClientRect();
@@ -160,18 +142,18 @@ test('every action closes the wheel, selects its person and opens its dialog', a
     ];
     for (const [selector, title] of cases) {
       await app.run(id => { selected = id; }, ids.Ann);
-      await dblclickOrb(ids.Dee);
+      await dblclickOrb(app, ids.Dee);
       if (selector.startsWith('.')) await app.click(selector); else await clickSector(selector);
       await wheelClosed();
       assert.equal(await dialogTitle(app), title, selector);
       assert.equal(await app.eval('selected'), ids.Dee);
       await closeDialog(app);
     }
-    await dblclickOrb(ids.Dee);
+    await dblclickOrb(app, ids.Dee);
     await app.click('.orb-wheel-portrait');
     assert.deepEqual(await portrait.calls(), [[ids.Dee]]);
     await wheelClosed();
-    await dblclickOrb(ids.Dee);
+    await dblclickOrb(app, ids.Dee);
     app.answer(false);
     await app.click('.orb-wheel-action[data-act="delete"]');
     await wheelClosed();
@@ -189,22 +171,22 @@ test('every action closes the wheel, selects its person and opens its dialog', a
 test('close button, backdrop, Escape and a press outside close the wheel; Escape goes no further', async () => {
   const ids = await family();
   try {
-    await dblclickOrb(ids.Bob);
+    await dblclickOrb(app, ids.Bob);
     await app.click('.orb-wheel-close');
     await wheelClosed();
     assert.equal(await app.eval('selected'), ids.Bob);
 
-    await dblclickOrb(ids.Bob);
+    await dblclickOrb(app, ids.Bob);
     const box = await app.page.locator('#orbMenu').boundingBox();
     await app.page.mouse.click(box.x + 12, box.y + 12);
     await wheelClosed();
 
-    await dblclickOrb(ids.Bob);
+    await dblclickOrb(app, ids.Bob);
     await app.click('#side');
     await wheelClosed();
 
     // Scrolling over the open wheel does not zoom the graph.
-    await dblclickOrb(ids.Bob);
+    await dblclickOrb(app, ids.Bob);
     const zoom = (await camera(app)).zoom;
     const c = await app.page.locator('.orb-wheel-disc').boundingBox();
     await app.page.mouse.move(c.x + 5, c.y + 80);
@@ -218,7 +200,7 @@ test('close button, backdrop, Escape and a press outside close the wheel; Escape
     assert.equal(await app.run(() => document.body.classList.contains('graph-only')), true);
     await app.page.waitForFunction(() => w === $('tree').clientWidth && h === $('tree').clientHeight);
     await app.run(() => hideOrbMenu());
-    await dblclickOrb(ids.Bob);
+    await dblclickOrb(app, ids.Bob);
     await app.page.keyboard.press('Escape');
     await wheelClosed();
     assert.equal(await app.run(() => document.body.classList.contains('graph-only')), true);
@@ -235,7 +217,7 @@ test('the centre shows the portrait when there is one; a broken address stays in
   for (const [photo, src] of [[png, png], ['javascript:alert(1)', null], ['https://example.invalid/face.jpg', 'https://example.invalid/face.jpg']]) {
     const ids = await family({ photo });
     try {
-      await dblclickOrb(ids.Ann);
+      await dblclickOrb(app, ids.Ann);
       const r = await app.run(() => {
         const img = document.querySelector('.orb-wheel-portrait img');
         return { src: img ? img.getAttribute('src') : null, text: document.querySelector('.orb-wheel-portrait').textContent };
