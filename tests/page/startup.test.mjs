@@ -188,6 +188,7 @@ const layoutCases = [
 for (const [width, headerHeight, wideButtons] of layoutCases)
   test(`layout at a window width of ${width}: header ${headerHeight} px, the page never scrolls`, async () => {
     await app.page.setViewportSize({ width, height: 800 });
+    await app.frames(1);   // the resize event that refits the header row comes with the next frame
     try {
       const r = await app.run(() => ({
         header: Math.round($('homeBrand').closest('header').getBoundingClientRect().height),
