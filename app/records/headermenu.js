@@ -141,10 +141,11 @@ function installHeaderMenu() {
     if (headerMenuOpen() && !$('headerMore').contains(e.relatedTarget) && e.relatedTarget) closeHeaderMenu(false);
   });
   window.addEventListener('resize', fitHeaderActions);
-  // The music button and the save indicator change their text (and width) by themselves.
+  // The music button and the save indicator change their text (and width) by themselves, and the music
+  // control leaves the search bar while the library is open; a refit settles after one more report.
   if (typeof ResizeObserver === 'function') {
     const watch = new ResizeObserver(() => { if (!headerMenuFitting) fitHeaderActions(); });
-    for (const id of ['sollaryMusicButton', 'saveIndicator']) if ($(id)) watch.observe($(id));
+    for (const id of ['sollaryMusicButton', 'saveIndicator', 'searchArea']) if ($(id)) watch.observe($(id));
   }
   if (document.fonts && document.fonts.ready) document.fonts.ready.then(fitHeaderActions, () => {});
   fitHeaderActions();

@@ -50,7 +50,12 @@ for (const [width, height] of WINDOWS) {
   test(`at ${width}×${height}: the search field is readable and every header action works from where it is`, async () => {
     await app.page.setViewportSize({ width, height });
     await app.build(['Ann', 'Bob'], [['Ann', 'Bob', 'spouse']]);
+    // The library takes the music control out of the header while it is open and gives it back.
+    await app.click('#homeBrand');
+    await app.click('#homeClose');
     await app.frames(2);
+    const more = await app.page.locator('#headerMoreBtn').boundingBox();
+    assert.ok(!more || more.x + more.width <= width, `"More ▾" ends at ${more && more.x + more.width}`);
     const search = await app.page.locator('#search').boundingBox();
     assert.ok(search.width >= 200, `search field ${search.width} px wide`);
     assert.equal(await app.run(() => document.documentElement.scrollWidth <= innerWidth), true);
