@@ -327,7 +327,17 @@ export class App {
     })()`);
   }
 
-  click(selector, options) { return this.page.locator(selector).first().click(options); }
+  // A header action that the window's width put into the "More ▾" menu is reached through that menu, as
+  // a user does: the menu is opened first.
+  async click(selector, options) {
+    const target = this.page.locator(selector).first();
+    const inClosedMenu = await target.evaluate(el => {
+      const menu = el.closest('#headerMoreMenu');
+      return !!menu && menu.hidden;
+    }).catch(() => false);
+    if (inClosedMenu) await this.page.locator('#headerMoreBtn').click();
+    return target.click(options);
+  }
   dblclick(selector, options) { return this.page.locator(selector).first().dblclick(options); }
 
   // Types as a user does, key by key, into the element (focused by a click first).

@@ -134,21 +134,29 @@ function klnExportPoints(ids) {
   return points;
 }
 
-// The tile grid over the points' bounding box widened by the margin; a scene narrower or lower than one
-// tile is centred in it.
-function klnExportGrid(points) {
+// The room the outermost orbs need around their centres at a detail: the orb with its halo and the name
+// below it. Never more than the margin.
+function klnExportInkRoom(detail) {
+  return Math.min(KLN_EXPORT_MARGIN, Math.ceil(75 * detail + 20));
+}
+
+// The tile grid over the points' bounding box: as many tiles as the box needs with the margin around it,
+// unless only part of the margin would spill into another row or column of tiles, which would then hold
+// nothing but that margin; the orbs' own room is the least kept. The box is centred in the grid.
+function klnExportGrid(points, detail = 1) {
   let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
   for (const p of points) {
     left = Math.min(left, p.x); right = Math.max(right, p.x);
     top = Math.min(top, p.y); bottom = Math.max(bottom, p.y);
   }
-  left -= KLN_EXPORT_MARGIN; top -= KLN_EXPORT_MARGIN;
-  const width = right + KLN_EXPORT_MARGIN - left, height = bottom + KLN_EXPORT_MARGIN - top;
-  const columns = Math.max(1, Math.ceil(width / KLN_TILE_W)), rows = Math.max(1, Math.ceil(height / KLN_TILE_H));
+  const room = klnExportInkRoom(detail), width = right - left, height = bottom - top;
+  const tilesFor = (size, tile) => Math.max(1, Math.min(Math.ceil((size + 2 * KLN_EXPORT_MARGIN) / tile),
+    Math.ceil((size + 2 * room) / tile)));
+  const columns = tilesFor(width, KLN_TILE_W), rows = tilesFor(height, KLN_TILE_H);
   return {
     columns, rows, count: columns * rows,
-    x: width < KLN_TILE_W ? left - (KLN_TILE_W - width) / 2 : left,
-    y: height < KLN_TILE_H ? top - (KLN_TILE_H - height) / 2 : top,
+    x: left - (columns * KLN_TILE_W - width) / 2,
+    y: top - (rows * KLN_TILE_H - height) / 2,
   };
 }
 
@@ -256,7 +264,7 @@ async function klnExportTreeImages(format, detail, scope, hideLiving = true) {
     klnExportSizeCanvas($('tree'));
     const points = klnExportPoints(ids);
     if (!points.length) throw new Error('Could not calculate the family tree layout.');
-    const grid = klnExportGrid(points);
+    const grid = klnExportGrid(points, detail);
     if (grid.count > KLN_EXPORT_MAX_TILES) {
       throw new Error('The tree would need ' + countText(grid.count) + ' pages at this detail. Choose Compact ' +
         'overview or export a smaller visible section. No part of your tree was changed.');

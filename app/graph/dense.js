@@ -151,7 +151,7 @@ function klnDrawDenseOverview(ids) {
   for (const d of special) paintSpecialDot(g, d, now);
   paintRelationMark(g, ids, true);
   // Names over the dots: the home and the selected person's first, so that no other name takes their place.
-  const occupied = [];
+  const occupied = labelCoveredRects();
   const named = special.filter(d => d.root || d.isSelected || (fewDots && d.radius >= 5.5));
   named.sort((a, b) => (b.root - a.root) || (b.isSelected - a.isSelected));
   for (const d of named) paintDenseName(g, d, occupied);

@@ -36,11 +36,20 @@ function paintPortrait(g, pic, x, y, r) {
 // Everything a frame knows once and every orb reads.
 function orbFrame(ids, now) {
   const count = ids.length;
+  const occupied = labelCoveredRects();
   return {
-    count, now, large: count > 320, veryLarge: count > 800,
+    covered: occupied.length, count, now, large: count > 320, veryLarge: count > 800,
     root: activeRootPersonId(), floor: count > 900 ? 1.5 : viewScope === 'connected' && zoom > 0.055 ? 5.3 : count > 200 ? 2.8 : 3.8,
-    occupied: [],
+    occupied, labelY: new Map(),
   };
+}
+
+// Places of the graph where no label may go: the navigator map's corner (not while the picture export
+// paints its tiles, which the map does not cover).
+function labelCoveredRects() {
+  if (klnExportRunning) return [];
+  const map = graphBoxOf($('mapWidget'));
+  return map ? [{ x0: map.left, y0: map.top, x1: map.right, y1: map.bottom }] : [];
 }
 
 function orbRadius(id, s, style, frame) {
@@ -151,8 +160,18 @@ function reserveHighlightedLabels(g, pts, frame) {
     const r = orbRadius(id, s, personOrbStyle(person), frame);
     if (s.x + r < 0 || s.x - r > w || s.y + r < 0 || s.y - r > h) continue;
     const sc = clamp(s.scale, 0.008, 5);
-    const label = fullNameLayout(g, person.name, s.x, s.y + r + Math.max(12, 11 * sc), { root: id === frame.root, priority: true, scale: sc });
-    if (label) frame.occupied.push(label.rect);
+    const opt = { root: id === frame.root, priority: true, scale: sc };
+    let y = s.y + r + Math.max(12, 11 * sc);
+    let label = fullNameLayout(g, person.name, s.x, y, opt);
+    // A highlighted label that would lie over one reserved before it (the home person's comes first)
+    // moves down below it, so the two never print over each other.
+    for (let tries = 0; label && tries < 4; tries++) {
+      const under = frame.occupied.slice(frame.covered).find(o => rectsOverlap(o, label.rect));
+      if (!under) break;
+      y += under.y1 - label.rect.y0 + 2;
+      label = fullNameLayout(g, person.name, s.x, y, opt);
+    }
+    if (label) { frame.occupied.push(label.rect); frame.labelY.set(id, y); }
   }
 }
 
@@ -164,12 +183,16 @@ function paintOrbTexts(g, id, person, s, r, sc, o) {
     g.fillStyle = '#e3fff8';
     g.fillText(initialsOf(person.name), s.x, s.y);
   }
-  const label = klnPaintFullName(g, person.name, s.x, s.y + r + Math.max(12, 11 * sc),
+  const label = klnPaintFullName(g, person.name, s.x, o.frame.labelY.get(id) ?? s.y + r + Math.max(12, 11 * sc),
     { root: o.root, priority: o.highlighted, scale: sc, occupied: o.frame.occupied });
   if (label.drawn && sc > 0.86 && o.frame.count <= 320) {
     const dates = [person.birth, person.death].filter(Boolean).map(d => clipText(d)).join(' – ');
-    if (dates) {
-      g.font = `${Math.max(10, 11 * Math.sqrt(sc))}px system-ui, sans-serif`;
+    g.font = `${Math.max(10, 11 * Math.sqrt(sc))}px system-ui, sans-serif`;
+    const half = dates ? g.measureText(dates).width / 2 + 4 : 0, size = Math.max(10, 11 * Math.sqrt(sc));
+    const line = { x0: s.x - half, x1: s.x + half, y0: label.bottom + 7 - size * 0.5, y1: label.bottom + 7 + size * 0.5 };
+    // The dates line takes its place like a label: under another label it is left out.
+    if (dates && (o.highlighted || !o.frame.occupied.some(q => rectsOverlap(q, line)))) {
+      o.frame.occupied.push(line);
       g.textAlign = 'center';
       g.textBaseline = 'middle';
       g.fillStyle = '#9fc9db';

@@ -51,26 +51,11 @@ function bringIntoView(id) {
   return 'scope';
 }
 
-// The part of the graph that nothing covers, in graph pixels: below the header lines, above the command
-// bar (with room for a name under an orb; the whole height when the bar is hidden), clear of the sides.
-function graphClearArea() {
-  const bar = $('commandBar');
-  let bottom = h;
-  if (bar && bar.getClientRects().length) {
-    const top = bar.getBoundingClientRect().top - $('tree').getBoundingClientRect().top;
-    if (top > h / 2) bottom = top - 26;
-  }
-  return { left: 40, right: w - 40, top: Math.min(130, 0.2 * h), bottom };
-}
-
-// Whether the person's orb stands inside the graph area, clear of the header lines at the top and the
-// command bar at the bottom.
+// Whether the person's orb (with their name) stands in the uncovered part of the graph (graphClearArea).
 function personOnScreen(id) {
   const p = worldAt(id);
   if (!p) return false;
-  const s = project(p);
-  const top = Math.min(120, 0.2 * h), bottom = Math.min(h - Math.min(110, 0.2 * h), graphClearArea().bottom);
-  return s.x >= 24 && s.x <= w - 24 && s.y >= top && s.y <= bottom;
+  return pointClear(project(p), 6, graphClearArea());
 }
 
 // The first view of a family group just brought on screen around `id`. In 2D: the whole group in the
@@ -84,10 +69,15 @@ function frameFamilyGroup(id) {
     const readable = zoom;
     const ids = displayed();
     setCameraFields({ shiftX: 0, shiftY: 0 });
-    const area = graphClearArea();
     const box = shownBox(positionNodes(ids));
     if (box) {
-      const fit = zoom * Math.min((area.right - area.left) / (box.width + 48), (area.bottom - area.top) / (box.height + 24));
+      // The clear rectangle beside the navigator map that shows the group larger, less room for names.
+      let area = null, fit = 0;
+      for (const q of clearRectangles(graphClearArea(ids.length))) {
+        const rect = { left: q.left, right: q.right, top: q.top, bottom: q.bottom - NAME_ROOM };
+        const z = zoom * Math.min((rect.right - rect.left) / (box.width + 48), (rect.bottom - rect.top) / (box.height + 24));
+        if (!area || z > fit) { area = rect; fit = z; }
+      }
       placeShownFamily(id, ids, area, clamp(Math.max(fit, 0.5 * readable), ZOOM_MIN, ids.length <= 25 ? 1.12 : 1.6));
     }
     keepCamera();

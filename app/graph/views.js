@@ -30,8 +30,32 @@ function screenBox(points) {
   return { cx: (x0 + x1) / 2, cy: (y0 + y1) / 2, width: Math.max(1, x1 - x0), height: Math.max(1, y1 - y0) };
 }
 
-// Fits the displayed tree into the graph area below the header text and above the command bar. The zoom
-// is found by repeated measuring because in 3D the perspective itself changes with the zoom.
+// Room around the outermost orb centres at zoom z: the orb itself with its ring, and its name below.
+function fitRoom(z) {
+  const r = clamp(44 * z, 6, 60);
+  return { side: Math.max(r + 6, 36), top: r + 8, bottom: r + NAME_ROOM };
+}
+
+// The zoom at which the points fit the rectangle, found by repeated measuring because in 3D the
+// perspective itself changes with the zoom. Leaves that zoom set.
+function zoomToFit(points, rect, cap) {
+  const availW = Math.max(60, rect.right - rect.left), availH = Math.max(60, rect.bottom - rect.top);
+  for (let i = 0; i < 9; i++) {
+    const box = screenBox(points), room = fitRoom(zoom);
+    const factor = Math.min(availW / Math.max(40, box.width + 2 * room.side),
+      availH / Math.max(40, box.height + room.top + room.bottom));
+    if (!Number.isFinite(factor)) break;
+    const next = clamp(zoom * factor, 0.0007, cap);
+    const settled = Math.abs(next - zoom) / Math.max(0.01, zoom) < 0.007;
+    setCameraFields({ zoom: next });
+    if (settled) break;
+  }
+  return zoom;
+}
+
+// Fits the displayed tree into the uncovered part of the graph (graphClearArea): below the header lines,
+// above the command bar and clear of the navigator map, taking whichever clear rectangle beside the map
+// shows the tree larger, with room for the outer orbs and their names.
 function fitGraph() {
   const ids = displayed();
   if (!ids.length) {
@@ -45,22 +69,19 @@ function fitGraph() {
     if (point) points.push(placedPoint(id, point));
   }
   if (!points.length) return;
-  const top = Math.min(245, 0.29 * h), bottom = 65;
-  const availW = Math.max(180, w - 120), availH = Math.max(180, h - top - bottom);
-  const oldX = shiftX, oldY = shiftY;
+  const oldX = shiftX, oldY = shiftY, start = zoom;
   setCameraFields({ shiftX: 0, shiftY: 0 });
   const cap = ids.length <= 25 ? 1.12 : 1.6;
-  for (let i = 0; i < 9; i++) {
-    const box = screenBox(points);
-    const factor = Math.min(availW / Math.max(40, box.width + 24), availH / Math.max(40, box.height + 24));
-    if (!Number.isFinite(factor)) break;
-    const next = clamp(zoom * factor, 0.0007, cap);
-    const settled = Math.abs(next - zoom) / Math.max(0.01, zoom) < 0.007;
-    setCameraFields({ zoom: next });
-    if (settled) break;
+  let best = null;
+  for (const rect of clearRectangles(graphClearArea(ids.length))) {
+    setCameraFields({ zoom: start });
+    const z = zoomToFit(points, rect, cap);
+    if (!best || z > best.zoom * 1.001) best = { zoom: z, rect };
   }
-  const box = screenBox(points);
-  const sx = w / 2 - box.cx, sy = (top + h - bottom) / 2 - box.cy;
+  setCameraFields({ zoom: best.zoom });
+  const box = screenBox(points), room = fitRoom(zoom), rect = best.rect;
+  const sx = (rect.left + rect.right) / 2 - box.cx;
+  const sy = (rect.top + rect.bottom) / 2 - box.cy - (room.bottom - room.top) / 2;
   setCameraFields({ shiftX: Number.isFinite(sx) ? sx : oldX, shiftY: Number.isFinite(sy) ? sy : oldY });
   keepCamera();
   scheduleSave();
@@ -86,10 +107,13 @@ function exploreTallTree(targetRowPixels = 123) {
   const target = clamp(targetRowPixels, 100, 142);
   const z = clamp(target / Math.max(400, gap), 0.011, 0.36);
   const o = offset2DOf(persons.get(homeId));
+  // Three quarters down the graph, unless that is under the command bar: then just above it.
+  const area = graphClearArea(ids.length);
+  const y = Math.max(area.top + fitRoom(z).top, Math.min(0.76 * h, area.bottom - fitRoom(z).bottom));
   setCameraFields({
     zoom: z,
     shiftX: 0.52 * w - w / 2 - (point.x + o.x) * z,
-    shiftY: 0.76 * h - h / 2 - CENTRE_DROP - (point.y + o.y) * z,
+    shiftY: y - h / 2 - CENTRE_DROP - (point.y + o.y) * z,
   });
   keepCamera();
   scheduleSave();

@@ -107,5 +107,9 @@ function createRelatedPerson(id, relation, reference, settings = {}) {
   else if (relation === 'sibling') added = linkNewSibling(id, reference, options);
   else return false;
   if (typeof placeRelative === 'function') placeRelative(id, reference, relation, coparent ? { coparent } : {});
+  // Once the positions are settled (the position lock rebases in a microtask queued before this one), a
+  // relative placed under the command bar or the header lines is brought into the clear part of the view,
+  // with the person it was added to.
+  queueMicrotask(() => keepPeopleClear([id, reference]));
   return added;
 }

@@ -9,6 +9,7 @@ function startKinloom() {
   klnInstallUndoRedo();
   bind();
   klnInstallTreeExport();
+  installHeaderMenu();
   installTreeNavigator();
   installEnhancements();
   installSmartFamilyControls();

@@ -22,6 +22,7 @@ function newTreeId() {
 
 function setSaveIndicator(text) {
   $('saveIndicator').textContent = text;
+  $('saveIndicator').title = text;
 }
 
 function directoryEntry(id) {

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { useApp } from '../harness.mjs';
+import { fixLayout, restoreLayout } from '../graph/helpers.mjs';
 import { tool, scratch, zipEntries, zipData, pngSize, jpegSize, pdfXref, pdfJpegs } from './files.mjs';
 
 const app = useApp({ timeout: 60000 });
@@ -157,14 +158,58 @@ test('a scene 1.5 tiles wide and 2.2 high gives a ZIP of 2 × 3 numbered tiles',
     } finally {
       zip.done();
     }
-    // Ann is 110 pixels in from the top left of the first tile; Ben 1880, 1870 further on, in row 3, column 2.
+    // The scene is centred in the grid: Ann is (2800 - 1880) / 2 = 460 and (2850 - 1870) / 2 = 490 pixels in
+    // from the top left of the first tile; Ben 1880, 1870 further on, in row 3, column 2.
     const where = id => [...tiles].filter(([, orbs]) => orbs.some(o => o.id === id && o.x >= 0 && o.x < 1400 && o.y >= 0 && o.y < 950))
       .map(([tile, orbs]) => [tile, ...['x', 'y'].map(k => orbs.find(o => o.id === id)[k])]);
     const ids = await app.run(() => [...persons.keys()]);
-    assert.deepEqual(where(ids[0]), [['0,0', 110, 110]]);
-    assert.deepEqual(where(ids[1]), [['2,1', 590, 80]]);
+    assert.deepEqual(where(ids[0]), [['0,0', 460, 490]]);
+    assert.deepEqual(where(ids[1]), [['2,1', 940, 460]]);
   }
 });
+
+// Four generations of ten people whose rows lie 743 pixels apart from top to bottom at the readable detail
+// (0.8, the dialog's first choice): with the
+// 110-pixel margin on both sides that is 13 pixels more than a tile is high, which must not make a second
+// tile that holds only margin.
+const FOUR_GENERATIONS = {
+  people: ['Gus', 'Gia', 'Ann', 'Bob', 'Bea', 'Cy', 'Dee', 'Eve', 'Fay', 'Hal'],
+  links: [['Gus', 'Gia', 'spouse'], ['Gus', 'Ann', 'parent'], ['Gia', 'Ann', 'parent'], ['Gus', 'Bob', 'parent'],
+    ['Gia', 'Bob', 'parent'], ['Ann', 'Cy', 'parent'], ['Ann', 'Dee', 'parent'], ['Bob', 'Eve', 'parent'],
+    ['Bob', 'Bea', 'spouse'], ['Cy', 'Fay', 'parent'], ['Eve', 'Hal', 'parent']],
+  points: { Gus: [0, 0, 0, 0], Gia: [260, 0, 0, 0], Ann: [-120, 310, 0, 1], Bob: [380, 310, 0, 1], Bea: [640, 310, 0, 1],
+    Cy: [-300, 620, 0, 2], Dee: [60, 620, 0, 2], Eve: [420, 620, 0, 2], Fay: [-300, 928.75, 0, 3], Hal: [420, 928.75, 0, 3] },
+};
+
+for (const [format, through] of [['png', 'the dialog'], ['jpeg', 'a call'], ['pdf', 'the dialog']]) {
+  test(`a four-generation family 13 pixels higher than a tile with its margin: one ${format} picture or page, everyone on it, via ${through}`, async () => {
+    const ids = await app.build(FOUR_GENERATIONS.people, FOUR_GENERATIONS.links);
+    await fixLayout(app, ids, FOUR_GENERATIONS.points);
+    try {
+      const { result: file, tiles } = await paintedTiles(async () => {
+        if (through === 'a call') return exportNow(format, 0.8);
+        await app.click('#klnExportBtn');
+        await app.page.selectOption('#klnExportFormat', format);
+        await app.page.selectOption('#klnExportDetail', '0.8');
+        await app.page.selectOption('#klnExportScope', 'current');
+        return app.download(() => app.click('#modalSave'));
+      });
+      assert.deepEqual([...tiles.keys()], ['0,0']);
+      if (format === 'pdf') {
+        assert.equal(file.name, `Kinloom_${today()}_1_pages.pdf`);
+        assert.equal(pdfJpegs(file.bytes).length, 1);
+      } else {
+        assert.equal(file.name, `Kinloom_${today()}.${format === 'png' ? 'png' : 'jpg'}`);
+      }
+      const orbs = tiles.get('0,0');
+      assert.equal(orbs.length, 10);
+      // Every orb and its name stand inside the picture, above the footer band.
+      for (const o of orbs) assert.ok(o.x >= 40 && o.x <= 1360 && o.y >= 40 && o.y <= 950 - 29 - 60, JSON.stringify(o));
+    } finally {
+      await restoreLayout(app);
+    }
+  });
+}
 
 test('a PDF has one full-bleed page per tile that qpdf accepts and pdftoppm renders as the tile', async () => {
   await scene(1880, 1870);

@@ -178,7 +178,14 @@ test('fitGraph never zooms beyond 1.12 for up to 25 people, nor beyond 1.6 for m
   }
 });
 
-test('fitGraph puts the whole tree inside the margins, in 2D and in 3D', async () => {
+// The graph pixels that the header lines above and the command bar below leave free.
+const freeBand = () => app.run(() => {
+  const g = $('tree').getBoundingClientRect();
+  return { top: document.querySelector('.graph-counts').getBoundingClientRect().bottom - g.top,
+    bottom: $('commandBar').getBoundingClientRect().top - g.top };
+});
+
+test('fitGraph puts the whole tree between the header lines and the command bar, in 2D and in 3D', async () => {
   const ids = await family();
   await fixLayout(app, ids, { Ann: [-180, 0, 0], Bob: [180, 0, 0], Cy: [-700, 400, 20], Dee: [0, 400, 20],
     Eve: [700, 400, 20], Gus: [-180, -400, -20], Hal: [180, -400, -20] });
@@ -187,14 +194,18 @@ test('fitGraph puts the whole tree inside the margins, in 2D and in 3D', async (
       await app.call('modeSwitch', to3);
       await app.call('fitGraph');
       const { boxes, size } = await app.run(() => ({ boxes: [...positionNodes(displayed()).values()], size: [w, h] }));
-      const [W, H] = size;
-      const top = Math.min(245, 0.29 * H);
+      const [W] = size;
+      const band = await freeBand();
       for (const s of boxes) {
-        assert.ok(s.x >= 59 && s.x <= W - 59, `x ${s.x} inside ${W}`);
-        assert.ok(s.y >= top - 1 && s.y <= H - 64, `y ${s.y} inside ${top}..${H - 65}`);
+        const r = 34 * s.scale;
+        assert.ok(s.x - r >= 40 && s.x + r <= W - 40, `x ${s.x} inside ${W}`);
+        assert.ok(s.y - r >= band.top && s.y + r <= band.bottom, `y ${s.y} ± ${r} inside ${band.top}..${band.bottom}`);
       }
       const xs = boxes.map(s => s.x);
       near((Math.min(...xs) + Math.max(...xs)) / 2, W / 2, 0.5, 'centred');
+      // The tree is as large as the band allows: its rows fill most of it.
+      const ys = boxes.map(s => s.y);
+      assert.ok(Math.max(...ys) - Math.min(...ys) > 0.6 * (band.bottom - band.top), JSON.stringify({ ys, band }));
     }
   } finally {
     await app.call('modeSwitch', false);
@@ -216,22 +227,32 @@ test('fitGraph with nobody displayed resets zoom and shifts without saving', asy
   }
 });
 
-test('exploreTallTree with generations 1400 apart: zoom 123/1400, home person at 52 % and 76 %', async () => {
-  const ids = await family();
-  await fixLayout(app, ids, { Ann: [100, 0, 0, 0], Bob: [460, 0, 0, 0], Gus: [-80, -1400, 0, -1], Hal: [280, -1400, 0, -1],
-    Cy: [0, 1400, 0, 1], Dee: [300, 1400, 0, 1], Eve: [600, 1400, 0, 1] });
-  try {
-    await app.run(id => { rootPersonId = id; }, ids.Ann);
-    await app.call('exploreTallTree');
-    near((await camera(app)).zoom, 123 / 1400, 1e-12, 'zoom');
-    const s = await screenOf(app, ids.Ann);
-    const [W, H] = await app.run(() => [w, h]);
-    near(s.x, 0.52 * W, 1e-6, 'x');
-    near(s.y, 0.76 * H, 1e-6, 'y');
-  } finally {
-    await restoreLayout(app);
-  }
-});
+// [window height, where the home person stands]: three quarters down the graph, or, where that is under
+// the command bar, just above it with room for the name.
+for (const height of [1100, 800]) {
+  test(`exploreTallTree with generations 1400 apart, window ${height} px high: zoom 123/1400, home person at 52 % and 76 % or above the command bar`, async () => {
+    await app.page.setViewportSize({ width: 1280, height });
+    const ids = await family();
+    await fixLayout(app, ids, { Ann: [100, 0, 0, 0], Bob: [460, 0, 0, 0], Gus: [-80, -1400, 0, -1], Hal: [280, -1400, 0, -1],
+      Cy: [0, 1400, 0, 1], Dee: [300, 1400, 0, 1], Eve: [600, 1400, 0, 1] });
+    try {
+      await app.run(id => { rootPersonId = id; }, ids.Ann);
+      await app.call('exploreTallTree');
+      near((await camera(app)).zoom, 123 / 1400, 1e-12, 'zoom');
+      const s = await screenOf(app, ids.Ann);
+      const [W, H] = await app.run(() => [w, h]);
+      const band = await freeBand();
+      near(s.x, 0.52 * W, 1e-6, 'x');
+      // Orb (at least 6 pixels) and name (28 below it) above the bar, 8 pixels clear.
+      const lowest = band.bottom - 8 - 6 - 28;
+      near(s.y, Math.min(0.76 * H, lowest), 1e-6, 'y');
+      if (height === 1100) near(s.y, 0.76 * H, 1e-6, 'y at three quarters');
+    } finally {
+      await restoreLayout(app);
+      await app.page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+}
 
 test('centerCameraOn in 2D puts the person at the projection centre whatever its offset; 3D makes it the pivot', async () => {
   const ids = await family();

@@ -178,9 +178,9 @@ test('start-up forces the connected view, shared lines and tidy pedigree, mirror
 });
 
 const layoutCases = [
-  // [window width, header height, "Import GEDCOM" and "Tree settings" shown]
-  [1280, 77, true],
-  [751, 77, true],
+  // [window width, header height, "Import GEDCOM" and "Tree settings" in the header row (else in "More ▾")]
+  [1600, 77, true],
+  [751, 77, false],
   [749, 64, false],
   [600, 64, false],
 ];
@@ -188,15 +188,18 @@ const layoutCases = [
 for (const [width, headerHeight, wideButtons] of layoutCases)
   test(`layout at a window width of ${width}: header ${headerHeight} px, the page never scrolls`, async () => {
     await app.page.setViewportSize({ width, height: 800 });
+    await app.frames(1);   // the resize event that refits the header row comes with the next frame
     try {
       const r = await app.run(() => ({
         header: Math.round($('homeBrand').closest('header').getBoundingClientRect().height),
         buttons: ['importBtn', 'toolsBtn'].map(id => $(id).getClientRects().length > 0),
+        menu: ['importBtn', 'toolsBtn'].map(id => $(id).parentElement.id === 'headerMoreMenu'),
         scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth,
         side: Math.round($('side').getBoundingClientRect().width),
       }));
       assert.equal(r.header, headerHeight);
       assert.deepEqual(r.buttons, [wideButtons, wideButtons]);
+      assert.deepEqual(r.menu, [!wideButtons, !wideButtons]);
       assert.equal(r.scrolls, false);
       if (width >= 750) assert.equal(r.side, 365);
     } finally {
