@@ -275,6 +275,12 @@ function showImportedFamily(added, newRoot) {
   canvasSize();
   refreshGenerationControls(true);
   // Into a tree that had a home person, the imported family is a group of its own: framed whole if it fits.
-  if (newRoot) exploreTallTree();
-  else frameFamilyGroup(first);
+  // A new tree opens on its home person with their parents, spouses and children in sight (the layout of a
+  // large file may stand them far apart).
+  if (newRoot) {
+    exploreTallTree();
+    keepPeopleClear(nearFamily(first));
+  } else {
+    frameFamilyGroup(first);
+  }
 }

@@ -1,7 +1,7 @@
 // Dense overview: the renderer for more than 1,100 displayed people. Every person and every link of the
 // dense topology stays present at every zoom; lines are batched into one stroke per colour, ordinary dots
-// into one fill per colour, and names are kept for the home person, the selected person and, once few dots
-// are on screen, every dot.
+// into one fill per colour, and names are kept for the home person and their parents, spouses and
+// children, the selected person and, once few dots are on screen, every dot.
 // Owns: DENSE_NAMED_DOTS.
 
 const DENSE_NAMED_DOTS = 190;
@@ -118,6 +118,9 @@ function klnDrawDenseOverview(ids) {
   }
   if (mode3) onScreen.sort((a, b) => depths[b] - depths[a]);
   const fewDots = onScreen.length < DENSE_NAMED_DOTS;
+  // The home person's parents, spouses and children are named at every zoom, so that the family around
+  // them can be read in the overview.
+  const near = new Set(nearFamily(root));
   const plain = new Map(), special = [];
   const addPlain = (x, y, radius, tint) => {
     let path = plain.get(tint);
@@ -133,10 +136,13 @@ function klnDrawDenseOverview(ids) {
   for (const i of onScreen) {
     const id = model.order[i], person = model.people[i];
     const x = xs[i], y = ys[i], scale = scales[i];
-    if (fewDots || id === root || id === selected || person.orbStyle || person.photo) {
+    if (fewDots || near.has(id) || id === selected || person.orbStyle || person.photo) {
       const d = denseDot(id, person, { x, y, scale, depth: depths[i] }, id === root, colours[i], fewDots);
+      d.near = near.has(id);
+      // The home person's family stand out a little from the crowd, beside their names.
+      if (d.near && !d.root && !d.isSelected && !d.custom) d.radius = Math.max(d.radius, 3.6);
       hitNodes.push({ id, x, y, r: Math.max(5, d.radius + 2), scale });
-      if (fewDots || d.root || d.isSelected || d.custom || (d.radius >= 4.2 && photoSrc(person.photo))) special.push(d);
+      if (fewDots || d.near || d.isSelected || d.custom || (d.radius >= 4.2 && photoSrc(person.photo))) special.push(d);
       else addPlain(x, y, d.radius, d.tint);
       continue;
     }
@@ -150,10 +156,11 @@ function klnDrawDenseOverview(ids) {
   }
   for (const d of special) paintSpecialDot(g, d, now);
   paintRelationMark(g, ids, true);
-  // Names over the dots: the home and the selected person's first, so that no other name takes their place.
+  // Names over the dots: the home and the selected person's first, then the home person's family, so that
+  // no other name takes their place.
   const occupied = labelCoveredRects();
-  const named = special.filter(d => d.root || d.isSelected || (fewDots && d.radius >= 5.5));
-  named.sort((a, b) => (b.root - a.root) || (b.isSelected - a.isSelected));
+  const named = special.filter(d => d.root || d.isSelected || d.near || (fewDots && d.radius >= 5.5));
+  named.sort((a, b) => (b.root - a.root) || (b.isSelected - a.isSelected) || (b.near - a.near));
   for (const d of named) paintDenseName(g, d, occupied);
   klnDrawHoveredFullName();
   showNavigator(ids, layout);

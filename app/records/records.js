@@ -197,6 +197,12 @@ function familyGroup(id) {
   return { parents: parentsOf(id), children: childrenOf(id), siblings: getSiblings(id), spouses: spousesOf(id) };
 }
 
+// The person with their parents, spouses and children: the family a first view shows around them.
+function nearFamily(id) {
+  if (!id || !persons.has(id)) return [];
+  return [id, ...parentsOf(id), ...spousesOf(id), ...childrenOf(id)];
+}
+
 function parentRecords(child) {
   return currentEdgeIndex().parentLinks.get(child) || [];
 }

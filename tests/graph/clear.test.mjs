@@ -128,3 +128,28 @@ for (const [width, height] of WINDOWS) {
     await app.page.waitForFunction(id => selected === id, child);
   });
 }
+
+test('a new tree from a large file opens on its home person with their parents, spouses and children in sight, named', async () => {
+  await app.page.setViewportSize({ width: 1366, height: 768 });
+  await importFile({ path: '../shared/gedcom/royal92.ged' });
+  await app.frames(2);
+  const seen = await app.run(() => {
+    const painted = [];
+    const real = klnPaintFullName;
+    klnPaintFullName = (g, name, x, y, opt) => { const r = real(g, name, x, y, opt); if (r.drawn) painted.push(name); return r; };
+    try { renderNeeded = true; draw(); } finally { klnPaintFullName = real; }
+    const home = activeRootPersonId();
+    const family = nearFamily(home);
+    return { shown: displayed().length, home: persons.get(home).name, family: family.map(id => persons.get(id).name),
+      painted, hits: family.filter(id => hitNodes.some(n => n.id === id)).length };
+  });
+  assert.ok(seen.shown > 1100, 'the dense overview');
+  assert.ok(seen.family.length > 3, seen.family.join(', '));
+  assert.equal(seen.hits, seen.family.length, 'everyone of the family is painted on the canvas');
+  const hidden = (await hiddenOrbs()).filter(line => seen.family.some(name => line.startsWith(name + ' ')));
+  assert.deepEqual(hidden, []);
+  assert.ok(seen.painted.includes(seen.home));
+  // Names that would print over another give way; most of the family is named.
+  const named = seen.family.filter(name => seen.painted.includes(name));
+  assert.ok(named.length >= seen.family.length / 2, `named: ${named.join(', ')} of ${seen.family.join(', ')}`);
+});

@@ -42,7 +42,7 @@ test('up to 1,100 displayed people use the detailed renderer, 1,101 the dense ov
   }
 });
 
-test('the dense overview gives every dot on screen a pick entry and, with many on screen, names only the home and selected people', async () => {
+test('the dense overview gives every dot on screen a pick entry and, with many on screen, names only the home person with their family and the selected person', async () => {
   const ids = await threeEach(1200);
   // Selects someone whose dot is on screen (a wide layout may not fit at the smallest fitting zoom).
   await app.run(() => {
@@ -68,7 +68,9 @@ test('the dense overview gives every dot on screen a pick entry and, with many o
   assert.equal(hits, onScreen);
   assert.ok(onScreen >= 190, `${onScreen} on screen`);
   const selectedName = await app.run(() => persons.get(selected).name);
-  assert.deepEqual(new Set(names), new Set(['N0', selectedName]));
+  // N0 is the home person; N1 to N3 are its children, named where their names find room.
+  assert.ok(names.includes('N0') && names.includes(selectedName), names.join(', '));
+  assert.deepEqual(names.filter(n => !['N0', 'N1', 'N2', 'N3', selectedName].includes(n)), []);
   assert.ok(ids.N0);
 });
 
