@@ -41,8 +41,9 @@ async function importFile(file) {
     const groups = getConnectivity().components.length;
     // A long import is told once it is stored, as the progress card goes.
     if (importShown) await saveImport();
-    toast('Imported ' + count + ' people, ' + linked + ' family links, ' + groups + ' parent-linked groups. ' +
-      'Start with People → Entire connected tree. Use Tree health for details.');
+    // The report names only what the user can press: the People list and Tree health.
+    toast('Imported ' + count + ' people, ' + linked + ' family links, ' + groups + ' parent-linked ' +
+      (groups === 1 ? 'group' : 'groups') + '. Open People to list everyone, or Tree health for what to check.');
   } catch (e) {
     console.warn('GEDCOM import failed:', e);
     toast('GEDCOM import failed: ' + (e && e.message ? e.message : String(e)));

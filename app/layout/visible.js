@@ -265,9 +265,9 @@ function visibleLinkCount(ids) {
 
 function updateStats() {
   const ids = displayed();
-  $('nodeCount').textContent = String(ids.length);
-  $('totalCount').textContent = String(persons.size);
-  $('linkCount').textContent = String(visibleLinkCount(ids));
+  $('nodeCount').textContent = countText(ids.length);
+  $('totalCount').textContent = countText(persons.size);
+  $('linkCount').textContent = countText(visibleLinkCount(ids));
   // The command bar's count follows every refresh too, not only the generation controls: a person added
   // or deleted changes it.
   $('simplePersonCount').textContent = ids.length.toLocaleString() + ' people shown';

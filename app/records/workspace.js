@@ -32,7 +32,8 @@ function headerSubtitle() {
   if (!focus) return 'Import your GEDCOM or create relatives manually';
   if (viewScope === 'connected') {
     const n = connectedPeople(focus).length;
-    return 'Long family pedigree · ' + countText(n) + ' linked people · use navigator to explore the tall map';
+    return 'Long family pedigree · ' + countText(n) + (n === 1 ? ' linked person' : ' linked people') +
+      ' · use navigator to explore the tall map';
   }
   if (viewScope === 'ancestry4') return 'Classic ancestry chart · four readable generations';
   if (viewScope === 'ancestors') return 'Complete ancestral pedigree · shared ancestors appear once';

@@ -25,7 +25,7 @@ for (const [kind, size, field] of CASES)
     fs.writeFileSync(file, hugeLineGedcom(kind, size));
     try {
       const message = await importText(app, { path: file });
-      assert.match(message, /^Imported 3 people, 3 family links, 1 parent-linked groups\./);
+      assert.match(message, /^Imported 3 people, 3 family links, 1 parent-linked group\./);
     } finally {
       fs.rmSync(path.dirname(file), { recursive: true, force: true });
     }

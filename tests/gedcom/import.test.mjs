@@ -9,7 +9,7 @@ const app = useApp({ setup: acceptAdvisory });
 
 const ged = (...lines) => ['0 HEAD', '1 CHAR UTF-8', ...lines, '0 TRLR'].join('\r\n');
 const report = (people, links, groups) => `Imported ${people} people, ${links} family links, ${groups} parent-linked ` +
-  'groups. Start with People → Entire connected tree. Use Tree health for details.';
+  `${groups === 1 ? 'group' : 'groups'}. Open People to list everyone, or Tree health for what to check.`;
 
 const COUPLE = ged('0 @I1@ INDI', '1 NAME John /Smith/', '1 SEX M', '0 @I2@ INDI', '1 NAME Mary /Jones/', '1 SEX F',
   '0 @F1@ FAM', '1 HUSB @I1@', '1 WIFE @I2@');

@@ -49,7 +49,7 @@ for (const [file, count, names] of FILES) {
       assert.equal(await app.eval('persons.size'), 0);
       return;
     }
-    assert.match(message, new RegExp(`^Imported ${count} people, \\d+ family links, \\d+ parent-linked groups\\.`));
+    assert.match(message, new RegExp(`^Imported ${count} people, \\d+ family links, \\d+ parent-linked groups?\\.`));
     const r = await app.run(() => ({
       size: persons.size,
       names: [...persons.values()].map(p => p.name),

@@ -281,11 +281,11 @@ test('with 1,201 visible people the link count follows the forest and the select
     [...children.map(c => ['H', c, 'parent']), ['C0001', 'X', 'parent'], ['C0002', 'X', 'parent'], ['C0003', 'Y', 'parent']]);
   const count = key => app.run(({ ids, key }) => { selectPerson(ids[key]); return $('linkCount').textContent; }, { ids, key });
   await app.run(() => { refreshGenerationControls(true); updateStats(); });
-  assert.equal(await app.textContent('#nodeCount'), '1201');
-  assert.equal(await count('H'), '1200');
-  assert.equal(await count('X'), '1201');
-  assert.equal(await count('C0002'), '1201');
-  assert.equal(await count('C0001'), '1200');
+  assert.equal(await app.textContent('#nodeCount'), '1,201');
+  assert.equal(await count('H'), '1,200');
+  assert.equal(await count('X'), '1,201');
+  assert.equal(await count('C0002'), '1,201');
+  assert.equal(await count('C0001'), '1,200');
 });
 
 test('applying the scope sets the connected scope and replaces expanded by the visible set', async () => {

@@ -99,7 +99,7 @@ const SETTINGS_TEXT = 'Kinloom runs entirely in your browser. GEDCOM import and 
 const SETTINGS_NOTE = 'Save a JSON backup regularly. It preserves pictures, edited positions, and family stories. ' +
   'Different colors distinguish visual family neighborhoods; they do not change or prove relationships. Tidy ' +
   'pedigree hides long cross-branch lines in the overview; it never removes ancestor profiles or parent-child ' +
-  'records. Choose Pedigree → Show every link to see all source connections. At full-tree fit, names need ' +
+  'records. At full-tree fit, names need ' +
   'zooming to be readable. 3D orb details simplify automatically for speed. This version has no external ' +
   'genealogy searches or browser extensions.';
 const SETTINGS_BUTTONS = ['Reveal all connected relatives', 'Tree health', 'Full backup / restore (JSON)',

@@ -7,7 +7,7 @@ const app = useApp();
 
 const header = () => app.run(() => [$('branchTitle').textContent, $('branchSub').textContent]);
 
-const connected = n => `Long family pedigree · ${n} linked people · use navigator to explore the tall map`;
+const connected = n => `Long family pedigree · ${n} linked ${n === 1 ? 'person' : 'people'} · use navigator to explore the tall map`;
 
 const scopeCases = [
   ['connected', connected(3)],
