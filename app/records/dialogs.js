@@ -1,7 +1,11 @@
-// Messages and dialogs: the toast, the one dialog layer, and form field reading.
-// Owns: toastTimer.
+// Messages and dialogs: the toast, the one dialog layer, and form field reading. While a dialog is open,
+// Tab and Shift+Tab go round its own controls and focus cannot land on the page behind it; when it closes,
+// the focus goes back to where it was before it opened.
+// Owns: toastTimer, modalReturnFocus, modalKeysWired.
 
 let toastTimer = null;
+let modalReturnFocus = null;
+let modalKeysWired = false;
 
 function showToast(msg) {
   const el = $('toast');
@@ -18,6 +22,9 @@ function toast(msg) {
 // Opens a dialog in place of any open one. `inner` is markup; `title` and `saveLabel` are plain text.
 function modal(title, inner, saveLabel, saveFn) {
   const layer = $('modalLayer');
+  wireModalKeys(layer);
+  const active = document.activeElement;
+  if (active && active !== document.body && !layer.contains(active)) modalReturnFocus = active;
   layer.className = 'modalcover';
   layer.innerHTML =
     '<div class="modal" role="dialog" aria-modal="true" aria-labelledby="modalTitle">' +
@@ -33,8 +40,43 @@ function modal(title, inner, saveLabel, saveFn) {
 
 function closeModal() {
   const layer = $('modalLayer');
+  const hadFocus = layer.contains(document.activeElement);
   layer.className = 'hidden';
   layer.innerHTML = '';
+  const back = modalReturnFocus;
+  modalReturnFocus = null;
+  // Only a focus the dialog held goes back: code that closed it may have moved the focus on already.
+  if ((hadFocus || document.activeElement === document.body) && back && back.isConnected) {
+    try { back.focus({ preventScroll: true }); } catch (e) { /* an element that takes no focus any more */ }
+  }
+}
+
+// The controls of the open dialog that Tab reaches, in order.
+function modalFocusables(layer) {
+  return [...layer.querySelectorAll('button, input, select, textarea, a[href], [tabindex]')].filter(el =>
+    !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0);
+}
+
+function wireModalKeys(layer) {
+  if (modalKeysWired) return;
+  modalKeysWired = true;
+  layer.addEventListener('keydown', e => {
+    if (e.key !== 'Tab' || !modalOpen()) return;
+    const list = modalFocusables(layer);
+    if (!list.length) return;
+    const first = list[0], last = list[list.length - 1];
+    const at = document.activeElement;
+    if (e.shiftKey ? (at === first || !layer.contains(at)) : (at === last || !layer.contains(at))) {
+      e.preventDefault();
+      (e.shiftKey ? last : first).focus();
+    }
+  });
+  // Focus that reaches the page behind an open dialog (a click through, a script) comes back into it.
+  document.addEventListener('focusin', e => {
+    if (!modalOpen() || layer.contains(e.target)) return;
+    const list = modalFocusables(layer);
+    if (list.length) list[0].focus({ preventScroll: true });
+  });
 }
 
 function modalOpen() {

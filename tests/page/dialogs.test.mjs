@@ -60,6 +60,25 @@ test('modal: opening a dialog replaces the open one', async () => {
   assert.deepEqual(await app.run(() => [$('modalLayer').className, $('modalLayer').innerHTML]), ['hidden', '']);
 });
 
+test('modal: Tab and Shift+Tab go round the dialog, focus never lands behind it, and closing gives it back', async () => {
+  await app.page.focus('#toolsBtn').catch(() => app.run(() => $('search').focus()));
+  const before = await app.run(() => document.activeElement.id);
+  await app.run(() => modal('Two fields', '<input id="dlgA"><select id="dlgB"><option>x</option></select>', 'Keep', () => {}));
+  const focused = () => app.run(() => document.activeElement.id);
+  assert.equal(await focused(), 'dlgA');
+  const forward = [];
+  for (let i = 0; i < 5; i++) { await app.page.keyboard.press('Tab'); forward.push(await focused()); }
+  assert.deepEqual(forward, ['dlgB', 'modalCancel', 'modalSave', 'dlgA', 'dlgB']);
+  const back = [];
+  for (let i = 0; i < 3; i++) { await app.page.keyboard.press('Shift+Tab'); back.push(await focused()); }
+  assert.deepEqual(back, ['dlgA', 'modalSave', 'modalCancel']);
+  // A script or a click through that focuses the page behind brings the focus back into the dialog.
+  await app.run(() => $('search').focus());
+  assert.equal(await focused(), 'dlgA');
+  await app.click('#modalCancel');
+  assert.equal(await focused(), before);
+});
+
 test('val: trimmed value of a form field, empty text for a missing one', async () => {
   await app.run(() => modal('Form', '<input id="vText" value="  Ada  "><textarea id="vArea">\n x \n</textarea>' +
     '<select id="vSelect"><option value=" F ">F</option></select>', 'OK', closeModal));
