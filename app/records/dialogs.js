@@ -61,7 +61,8 @@ function wireModalKeys(layer) {
   if (modalKeysWired) return;
   modalKeysWired = true;
   layer.addEventListener('keydown', e => {
-    if (e.key !== 'Tab' || !modalOpen()) return;
+    // A dialog with an order of its own (the people list) moves the focus itself.
+    if (e.key !== 'Tab' || e.defaultPrevented || !modalOpen()) return;
     const list = modalFocusables(layer);
     if (!list.length) return;
     const first = list[0], last = list[list.length - 1];
