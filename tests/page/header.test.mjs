@@ -3,15 +3,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from '../harness.mjs';
-import { ADVISORY_KEY } from '../gedcom/helpers.mjs';
+import { acceptAdvisory } from '../gedcom/helpers.mjs';
 
 const app = useApp({
   viewport: { width: 1366, height: 768 },
-  setup: async app => {
-    await app.run(key => localStorage.setItem(key, 'accepted'), ADVISORY_KEY);
-    await app.reload();
-    await app.enter();
-  },
+  setup: acceptAdvisory,
 });
 
 const WINDOWS = [[1366, 768], [1920, 1080], [600, 800]];
