@@ -78,7 +78,9 @@ function openPersonModal(id, relation, relationReference) {
   const rel = !editing && RELATIONS.includes(relation) ? relation : '';
   const refId = [relationReference, selected].find(r => r !== undefined && r !== null && persons.has(r));
   const reference = rel && refId !== undefined ? refId : null;
-  const title = editing ? 'Edit ancestor' : rel ? 'Add ' + rel : 'Add person';
+  // Editing names the person (anyone may be edited, not only an ancestor).
+  const editName = editing && typeof editing.name === 'string' ? clipText(editing.name.trim(), 60) : '';
+  const title = editing ? 'Edit ' + (editName || 'person') : rel ? 'Add ' + rel : 'Add person';
   const note = rel ? '<p class="kln-note">Will be linked as ' + rel + ' to ' +
     (reference ? html(personName(reference)) : 'the selected person') + '.</p>' : '';
   modal(title, (reference ? relationBlock(rel, reference) : '') +

@@ -198,6 +198,7 @@ function mergeRanking(sourceId) {
     const name = mergeDisplayName(p);
     ranked.push({ id: p.id, score: dupPartsScore(source, parts), name,
       text: (parts.name || norm(textStart(name, LONG_TEXT_LIMIT))) + ' ' + norm(textStart(p.birth, LONG_TEXT_LIMIT)) + ' ' +
+        norm(textStart(p.birthPlace, LONG_TEXT_LIMIT)) + ' ' +
         String(p.id).toLowerCase() });
   }
   const collator = new Intl.Collator();
@@ -205,10 +206,16 @@ function mergeRanking(sourceId) {
   return ranked;
 }
 
-// One profile on a line of the review: a long name, date or place shows its start.
+// One profile on a line of the review: a long name, date or place shows its start. People are told apart
+// by what a user knows of them (dates, place, relatives), never by the tree's internal ids.
 function mergeSummary(p) {
   return clipText(mergeDisplayName(p)) + ' (' + (clipText(p.birth) || '?') + ' – ' + (clipText(p.death) || '?') + ') · ' +
-    (clipText(p.birthPlace) || 'Place unknown') + ' · ' + p.id;
+    (clipText(p.birthPlace) || 'Place unknown');
+}
+
+// A profile as a line of the list to choose from: name, birth and birth place.
+function mergeOption(p) {
+  return clipText(mergeDisplayName(p)) + ' · ' + (clipText(p.birth) || '?') + ' · ' + (clipText(p.birthPlace) || 'Place unknown');
 }
 
 function mergeCounts(id) {
@@ -264,8 +271,7 @@ function openMergeModal(sourceId = selected) {
     const before = list.value;
     list.innerHTML = shown.map(id => {
       const p = persons.get(id);
-      return '<option value="' + html(id) + '">' + html(clipText(mergeDisplayName(p)) + ' · ' + (clipText(p.birth) || '?') +
-        ' · ' + id) + '</option>';
+      return '<option value="' + html(id) + '">' + html(mergeOption(p)) + '</option>';
     }).join('');
     list.value = shown.includes(before) ? before : shown.length ? shown[0] : '';
     $('mergeCount').textContent = matches.length > MERGE_LIST_LIMIT

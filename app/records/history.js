@@ -110,16 +110,17 @@ function klnTrimHistory(list) {
 }
 
 function klnUndo() {
-  klnStep('undo', 'redo', 'Nothing to undo.', 'Undid the previous family-tree edit.');
+  klnStep('undo', 'redo', 'Nothing to undo.', 'Undid the previous family-tree edit.', 'Undid ');
 }
 
 function klnRedo() {
-  klnStep('redo', 'undo', 'Nothing to redo.', 'Reapplied the last undone edit.');
+  klnStep('redo', 'undo', 'Nothing to redo.', 'Reapplied the last undone edit.', 'Redid ');
 }
 
 // Undo and redo alike: a waiting edit is committed first (so a redo after a fresh edit finds nothing), the
-// newest snapshot of one list becomes the recorded state and the current one moves onto the other.
-function klnStep(fromList, toList, emptyMessage, doneMessage) {
+// newest snapshot of one list becomes the recorded state and the current one moves onto the other. The
+// message says what the step changed ("Undid adding Anna Lindahl."), or `doneMessage` where that cannot be told.
+function klnStep(fromList, toList, emptyMessage, doneMessage, doneWord) {
   if (klnHistory.tree !== currentTreeId) klnResetEditHistory();
   klnCommitHistory();
   const from = klnHistory[fromList], to = klnHistory[toList];
@@ -128,6 +129,8 @@ function klnStep(fromList, toList, emptyMessage, doneMessage) {
     return;
   }
   const snapshot = from.pop();
+  const left = klnHistory.base;
+  const words = fromList === 'undo' ? editWords(snapshot, left) : editWords(left, snapshot);
   to.push(klnHistory.base);
   klnTrimHistory(to);
   klnRestoreEditSnapshot(snapshot);
@@ -136,7 +139,7 @@ function klnStep(fromList, toList, emptyMessage, doneMessage) {
   const applied = klnEditState();
   Object.assign(klnHistory, { base: snapshot, key: applied.key });
   klnHistoryButtons();
-  toast(doneMessage);
+  toast(words ? doneWord + words + '.' : doneMessage);
 }
 
 // Makes a snapshot the open tree: people and links (without links whose ends are missing or equal), home,

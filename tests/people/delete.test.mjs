@@ -59,7 +59,7 @@ for (const [name, act] of ENTRY_POINTS) {
     assert.equal(await app.run(() => $('orbMenu').classList.contains('hidden')), true);
     await settled();
     await app.click('#klnUndoBtn');
-    await expectToast(app, 'Undid the previous family-tree edit.');
+    await expectToast(app, 'Undid deleting Mum Smith.');
     assert.equal(await tree(), before);
   });
 }

@@ -74,7 +74,7 @@ test('editing: the form holds the values; saving replaces them and changes no li
     notes: 'a\nb' }, 'Spouse'], [['E', 'Spouse', 'spouse']]);
   await showPerson(app, ids.E);
   await panelButton(app, 'Edit profile').click();
-  assert.equal(await dialogTitle(app), 'Edit ancestor');
+  assert.equal(await dialogTitle(app), 'Edit Edith Old');
   assert.deepEqual(await app.run(() => [$('modalSave').textContent, $('pfName').value, $('pfSex').value,
     $('pfPrivacy').value, $('pfPhoto').value, $('pfNotes').value, $('modalLayer').querySelectorAll('.kln-block').length]),
   ['Save changes', 'Edith Old', 'X', 'living', photo, 'a\nb', 0]);
@@ -86,6 +86,15 @@ test('editing: the form holds the values; saving replaces them and changes no li
   const p = await record(app, ids.E);
   assert.deepEqual([p.name, p.birth, p.photo, p.sex, p.notes], ['Edith New', '', '', 'X', 'a\nb']);
   assert.deepEqual(await app.run(() => [persons.size, edges.length]), [2, 1]);
+});
+
+test('the edit form names whoever it edits: no name gives "Edit person", a long one its start', async () => {
+  for (const [name, title] of [['   ', 'Edit person'], ['Ada '.repeat(40), 'Edit ' + 'Ada '.repeat(15) + '…']]) {
+    const ids = await app.build([{ name, key: 'P' }]);
+    await app.call('openPersonModal', ids.P);
+    assert.equal(await dialogTitle(app), title);
+    await closeDialog(app);
+  }
 });
 
 test('titles and notes of the relative forms', async () => {

@@ -76,12 +76,14 @@ test('the dialog: refusals, its parts, ranking with ties by name, the comparison
     'evidence. The kept profile survives; the other is removed. A JSON safety backup will download before merging.');
   assert.equal(d.placeholder, 'Search name, birth year, or ID');
   // c and sp score 103 and b and a 67 (equal names keep tree order), x and w 0 (by name), Zed −45.
-  assert.deepEqual(d.options, ['Mary Ann Hill · 1850 · c', 'Mary Ann Hill · 1850 · sp', 'Mary Hill · 1851 · b',
-    'Mary Hill · 1851 · a', 'Unnamed · ? · x', 'Walter Brown · ? · w', 'Zed Hill · 1880 · kid']);
+  // Lines show what tells people apart (birth and place), never an internal id.
+  assert.deepEqual(d.options, ['Mary Ann Hill · 1850 · york', 'Mary Ann Hill · 1850 · York', 'Mary Hill · 1851 · Place unknown',
+    'Mary Hill · 1851 · Place unknown', 'Unnamed · ? · Place unknown', 'Walter Brown · ? · Place unknown',
+    'Zed Hill · 1880 · Place unknown']);
   assert.equal(d.chosen, 'c');
   assert.equal(d.count, '7 matching profiles');
-  assert.equal(d.compare, 'Review both profiles\nRemove: Mary Ann Hill (1850 – 1910) · York · src\n' +
-    'Keep: Mary Ann Hill (1850 – ?) · york · c\nRemove: 0 parents, 1 children, 1 spouses. Keep: 0 parents, 0 children, 0 spouses.');
+  assert.equal(d.compare, 'Review both profiles\nRemove: Mary Ann Hill (1850 – 1910) · York\n' +
+    'Keep: Mary Ann Hill (1850 – ?) · york\nRemove: 0 parents, 1 children, 1 spouses. Keep: 0 parents, 0 children, 0 spouses.');
   assert.equal(d.verify, 'I reviewed the evidence and confirm these records describe the SAME person.');
   assert.equal(d.save, 'Merge selected profiles');
 
@@ -91,7 +93,10 @@ test('the dialog: refusals, its parts, ranking with ties by name, the comparison
   await app.type('#mergeQuery', 'hill 1850');
   assert.deepEqual(await app.run(() => [[...$('mergeId').options].map(o => o.value), $('mergeId').value, $('mergeCount').textContent]),
     [['c', 'sp'], 'sp', '2 matching profiles']);
-  await app.fill('#mergeQuery', 'K');
+  await app.fill('#mergeQuery', 'york');
+  await app.page.locator('#mergeQuery').dispatchEvent('input');
+  assert.deepEqual(await app.run(() => [...$('mergeId').options].map(o => o.value)), ['c', 'sp'], 'the birth place is searched too');
+  await app.fill('#mergeQuery', 'Ki');
   await app.page.locator('#mergeQuery').dispatchEvent('input');
   assert.deepEqual(await app.run(() => [$('mergeId').value, $('mergeCount').textContent]), ['kid', '1 matching profiles']);
   await app.fill('#mergeQuery', 'nobody at all');
@@ -218,7 +223,7 @@ test('a merge through the dialog downloads the backup first, loses no fact of th
 
   await settled();
   await app.click('#klnUndoBtn');
-  await expectToast(app, 'Undid the previous family-tree edit.');
+  await expectToast(app, 'Undid merging Jane Q. Doe into Jane Doe.');
   assert.equal(await tree(), before);
 });
 

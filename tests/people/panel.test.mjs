@@ -288,7 +288,7 @@ test('portrait: a usable address shows the image over the initials; a broken one
 test('entry points: each button opens its dialog or action for the selected person', async () => {
   const ids = await app.build(['Base Person', 'Other Person']);
   await showPerson(app, ids['Base Person']);
-  for (const [button, title] of [['Edit profile', 'Edit ancestor'], ['+ Parent', 'Add parent'],
+  for (const [button, title] of [['Edit profile', 'Edit Base Person'], ['+ Parent', 'Add parent'],
     ['+ Sibling', 'Add sibling'], ['+ Spouse', 'Add spouse'], ['+ Child', 'Add child'],
     ['Link existing', 'Link an existing person'], ['Review duplicates / merge', 'Merge profiles — review before combining']]) {
     await panelButton(app, button).click();

@@ -136,7 +136,7 @@ test('every action closes the wheel, selects its person and opens its dialog', a
       ['sibling', 'Add sibling'],
       ['.orb-wheel-action[data-act="merge"]', 'Merge profiles — review before combining'],
       ['.orb-wheel-action[data-act="unlink"]', 'Unlink one relationship'],
-      ['.orb-wheel-name', 'Edit ancestor'],
+      ['.orb-wheel-name', 'Edit Dee'],
       ['style', 'Customize orb · Dee'],
       ['.orb-wheel-action[data-act="style"]', 'Customize orb · Dee'],
     ];
@@ -292,7 +292,7 @@ test('markup in a name stays text in the wheel, the merge list and the unlink li
     !!document.getElementById('evil')]), [evil, 'Family actions for ' + evil, 'Edit ' + evil, false]);
   await app.call('hideOrbMenu');
   await app.call('openMergeModal', ids.Pal);
-  assert.equal(await app.run(() => $('mergeId').options[0].textContent), evil + ' · ? · ' + ids.E);
+  assert.equal(await app.run(() => $('mergeId').options[0].textContent), evil + ' · ? · Place unknown');
   assert.equal(await app.run(() => !!document.getElementById('evil')), false);
   await closeDialog(app);
   await app.call('openWheelUnlink', ids.Pal);

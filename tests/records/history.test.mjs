@@ -36,13 +36,41 @@ test('the buttons: disabled with their titles while empty, enabled with the coun
     'Redo genealogy edit (Ctrl+Y / Ctrl+Shift+Z) · 0 available']);
   await app.click('#klnUndoBtn');
   assert.deepEqual(await names(), ['Ann']);
-  assert.equal(await toast(), 'Undid the previous family-tree edit.');
+  assert.equal(await toast(), 'Undid changes to Anne.');
   assert.deepEqual((await history()).buttons, [true, false, 'Undo genealogy edit (Ctrl+Z) · 0 available',
     'Redo genealogy edit (Ctrl+Y / Ctrl+Shift+Z) · 1 available']);
   await app.click('#klnRedoBtn');
   assert.deepEqual(await names(), ['Anne']);
-  assert.equal(await toast(), 'Reapplied the last undone edit.');
+  assert.equal(await toast(), 'Redid changes to Anne.');
 });
+
+// Each edit, made on Ann, Bob (born 1900) and Cy (Ann's child), and the words its undo and redo say it with.
+const LONG = 'Maximiliana '.repeat(20);
+const wordCases = [
+  ['a name changed', ids => { persons.get(ids.Ann).name = 'Anne'; }, 'changes to Anne'],
+  ['an orb moved', ids => { persons.get(ids.Bob).orbOffset2D = { x: 80, y: 0 }; persons.get(ids.Bob).klnUserMovedOrb = true; },
+    'moving Bob'],
+  ['a link made', ids => { addEdge(ids.Ann, ids.Bob, 'spouse'); }, 'linking Ann and Bob'],
+  ['a link removed', ids => { replaceFamily(persons, []); }, 'unlinking Ann and Cy'],
+  ['three people added', () => { addPerson({ name: 'D' }); addPerson({ name: 'E' }); addPerson({ name: '' }); },
+    'adding 3 people'],
+  ['an unnamed person added', () => { addPerson({ name: '  ' }); }, 'adding an unnamed person'],
+  ['a long name added', () => { addPerson({ name: 'Maximiliana '.repeat(20) }); }, `adding ${LONG.slice(0, 60)}…`],
+  ['a person deleted', ids => { window.confirm = () => true; deletePerson(ids.Cy); }, 'deleting Cy'],
+  ['a person merged into another', ids => { mergePeople(ids.Bob, ids.Cy); }, 'merging Bob into Cy'],
+];
+
+for (const [what, edit, words] of wordCases)
+  test(`undo and redo say what the step changed: ${what}`, async () => {
+    const ids = await start(['Ann', { name: 'Bob', key: 'Bob', birth: '1900' }, 'Cy'], [['Ann', 'Cy', 'parent']]);
+    await app.run(edit, ids);
+    await app.run(() => scheduleSave());
+    await app.tick(400);
+    await app.press('Control+z');
+    assert.equal(await toast(), `Undid ${words}.`);
+    await app.press('Control+y');
+    assert.equal(await toast(), `Redid ${words}.`);
+  });
 
 test('adding a relative through the person form (a person and a link) is one step; Undo removes both', async () => {
   const { Ann } = await start();
