@@ -1,5 +1,5 @@
 // Graph painting: the time of one frame in 2D and 3D for 100 and 1,100 displayed people (detailed renderer)
-// and 10,000 and 100,000 (dense overview), the frame rate while the view is panned with the keyboard and the
+// and 10,000 and 100,000 (dense overview, fitted and zoomed in until every dot on screen is named), the frame rate while the view is panned with the keyboard and the
 // time its glide takes to stop, and the paints per second that the timed repaints make in a still view.
 // "script" is the paint routine itself; "with raster" also waits until the canvas has been rasterised.
 // Wall-clock figures: the machine's load average is printed first, since a busy machine inflates them.
@@ -66,6 +66,11 @@ export async function paintTime(app, to3, zoomIn = 1, runs = RUNS) {
     renderNeeded = true;
     draw();
   }, [to3, zoomIn]);
+  return frameTimes(app, runs);
+}
+
+// Frame times of the view as it stands: [script, with raster, dots on screen, script of the first frames].
+function frameTimes(app, runs = RUNS) {
   return app.run(runs => {
     const ctx = $('tree').getContext('2d');
     const frames = () => {
@@ -85,6 +90,29 @@ export async function paintTime(app, to3, zoomIn = 1, runs = RUNS) {
     const [script, raster] = frames();
     return [median(script), median(raster), hitNodes.length, median(firstScript)];
   }, runs);
+}
+
+// The dense overview where the user reads it, at its busiest: zoomed in on the person nearest the middle
+// of the fitted family, 1.1 times at a time, until just fewer dots than DENSE_NAMED_DOTS are on screen and every dot
+// there is named. [script, with raster, dots named, first frames].
+export async function namedPaintTime(app, to3) {
+  await app.run(to3 => {
+    if (mode3 !== to3) modeSwitch(to3);
+    fitGraph();
+    for (let i = 0; i < 200; i++) {
+      renderNeeded = true;
+      draw();
+      if (hitNodes.length < DENSE_NAMED_DOTS) break;
+      // Towards the dot nearest the middle, so that the view stays on a row of people.
+      let at = { x: w / 2, y: h / 2 }, best = Infinity;
+      for (const n of hitNodes) {
+        const d = (n.x - w / 2) ** 2 + (n.y - h / 2) ** 2;
+        if (d < best) [at, best] = [n, d];
+      }
+      zoomAtPointer(1.1, at.x, at.y);
+    }
+  }, to3);
+  return frameTimes(app);
 }
 
 // Frames per second while D is held for two seconds, and layout arrangements made meanwhile.
@@ -154,6 +182,15 @@ export async function runSizes(app, sizes, pan) {
       rows.push([`${label} (script)`, script]);
       rows.push([`${label} (with raster)`, raster]);
       rows.push([`${label} (script, first ${RUNS} frames after the switch)`, first]);
+    }
+    if (kind === 'dense') {
+      for (const to3 of [false, true]) {
+        const [script, raster, dots, first] = await namedPaintTime(app, to3);
+        const label = `paint ${shown} people, ${to3 ? '3D' : '2D'} dense zoomed in, ${dots} dots on screen all named`;
+        rows.push([`${label} (script)`, script]);
+        rows.push([`${label} (with raster)`, raster]);
+        rows.push([`${label} (script, first ${RUNS} frames)`, first]);
+      }
     }
     if (pan && (n === 1100 || n === 10000)) {
       for (const to3 of [false, true]) {

@@ -1,8 +1,11 @@
 // Camera and projection: the live camera of the active view, the stored camera of each view, the
 // world-to-screen projection with its inverse on the pivot plane, zooming, and the sizing of both canvases.
-// Owns: mode3, zoom, shiftX, shiftY, rotation, tilt, camera2, camera3, cameraTarget3D, w, h, device.
+// Owns: mode3, zoom, shiftX, shiftY, rotation, tilt, camera2, camera3, cameraTarget3D, w, h, device, projectedPoint.
 
 const ZOOM_MIN = 0.0005;
+// Only a family too wide to be seen whole at ZOOM_MIN (tens of thousands of people) is fitted below it,
+// down to this; zooming out then stops where the fit left the view, and a stored camera keeps it.
+const ZOOM_LEAST = 0.00002;
 const ZOOM_MAX = 5;
 const TILT_LIMIT = 1.35;
 // The projection centre sits this many pixels below the middle of the graph area.
@@ -60,15 +63,28 @@ function projector() {
 function projectWith(k, x, y, z) {
   x = finiteNumber(x); y = finiteNumber(y);
   if (!k.three) return { x: k.cx + x * k.zoom, y: k.cy + y * k.zoom, scale: k.zoom, depth: 0 };
-  const dx = x - k.tx, dy = y - k.ty, dz = finiteNumber(z) - k.tz;
+  const o = projectedPoint;
+  projectInto(k, x, y, finiteNumber(z), o.xs, o.ys, o.scales, o.depths, 0);
+  return { x: o.xs[0], y: o.ys[0], scale: o.scales[0], depth: o.depths[0] };
+}
+
+// One point of the 3D view into place i of the given arrays: the projection of projectWith, without an
+// object per point (the dense overview projects 100,000 points a frame). The coordinates must be finite.
+function projectInto(k, x, y, z, xs, ys, scales, depths, i) {
+  const dx = x - k.tx, dy = y - k.ty, dz = z - k.tz;
   const X = dx * k.cr - dz * k.sr;
   const Z = dx * k.sr + dz * k.cr;
   const Y = dy * k.ct - Z * k.st;
   const depth = dy * k.st + Z * k.ct;
   // Far views are flat; near views divide by the distance, never by less than 0.38 of it.
   const f = k.flat ? 1 : k.distance / Math.max(0.38 * k.distance, k.distance + depth);
-  return { x: k.cx + X * f * k.zoom, y: k.cy + Y * f * k.zoom, scale: f * k.zoom, depth };
+  xs[i] = k.cx + X * f * k.zoom;
+  ys[i] = k.cy + Y * f * k.zoom;
+  scales[i] = f * k.zoom;
+  depths[i] = depth;
 }
+
+const projectedPoint = { xs: new Float64Array(1), ys: new Float64Array(1), scales: new Float64Array(1), depths: new Float64Array(1) };
 
 // World point {x, y, z} → {x, y, scale, depth} in CSS pixels of the graph area.
 function project(p) {
@@ -128,7 +144,7 @@ function positionNodes(ids, layout = buildLayout(ids)) {
 // The world point under a screen point on the camera-facing plane through the pivot: the exact inverse of
 // the 3D projection at depth 0, where the perspective factor is 1.
 function cameraPlanePoint(sx, sy) {
-  const z = Math.max(ZOOM_MIN, zoom);
+  const z = Math.max(ZOOM_LEAST, zoom);
   const X = (sx - w / 2 - shiftX) / z;
   const Y = (sy - h / 2 - CENTRE_DROP - shiftY) / z;
   const Z = -Y * Math.sin(tilt);
@@ -150,7 +166,7 @@ function settle3DPan() {
 }
 
 function zoomAtPointer(mult, sx, sy) {
-  const next = clamp(mult * zoom, ZOOM_MIN, ZOOM_MAX);
+  const next = clamp(mult * zoom, Math.min(ZOOM_MIN, zoom), ZOOM_MAX);
   if (!(Math.abs(next - zoom) >= 1e-10)) return;
   if (!mode3) { applyGraphZoom(mult, { x: sx, y: sy }); return; }
   // The camera distance changes with zoom, so the shifts cannot simply be scaled: re-project the point
@@ -169,7 +185,7 @@ function zoomAtPointer(mult, sx, sy) {
 }
 
 function applyGraphZoom(mult, anchor) {
-  const next = clamp(mult * zoom, ZOOM_MIN, ZOOM_MAX);
+  const next = clamp(mult * zoom, Math.min(ZOOM_MIN, zoom), ZOOM_MAX);
   if (!(Math.abs(next - zoom) >= 1e-9)) return;
   const cx = anchor ? anchor.x : w / 2, cy = anchor ? anchor.y : h / 2;
   const ratio = next / zoom;
@@ -191,7 +207,7 @@ function currentCamera() {
 function applyCamera(c) {
   c = c && typeof c === 'object' ? c : {};
   const z = c.zoom;
-  zoom = clamp(typeof z === 'number' && !Number.isNaN(z) && z !== 0 ? z : 1, ZOOM_MIN, ZOOM_MAX);
+  zoom = clamp(typeof z === 'number' && !Number.isNaN(z) && z !== 0 ? z : 1, ZOOM_LEAST, ZOOM_MAX);
   shiftX = finiteNumber(c.shiftX);
   shiftY = finiteNumber(c.shiftY);
   rotation = typeof c.rotation === 'number' && Number.isFinite(c.rotation) ? c.rotation : 0.28;

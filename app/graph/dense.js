@@ -2,17 +2,25 @@
 // dense topology stays present at every zoom; lines are batched into one stroke per colour, ordinary dots
 // into one fill per colour, and names are kept for the home person and their parents, spouses and
 // children, the selected person and, once few dots are on screen, every dot.
-// Owns: DENSE_NAMED_DOTS.
+// Owns: DENSE_NAMED_DOTS, dotCover.
 
 const DENSE_NAMED_DOTS = 190;
 
 // Segments batched into one path per colour, dropping those wholly more than 8 pixels off the canvas; the
-// first 70 kept are the tracks of the lights, which therefore only run on painted segments.
+// first 70 kept are the tracks of the lights, which therefore only run on painted segments. A segment
+// that ends in the same whole pixels as the one before it in its colour is left out: seen from far away,
+// the links from one household to its many children fall onto the same pixels, and a path is stroked
+// once (overlaps do not darken), so the picture stays the same at a fraction of the cost.
 function paintDenseLines(g, model, pos, colours, now) {
   const batches = new Map(), samples = [];
   const lo = -8, hiX = w + 8, hiY = h + 8;
+  let lastColor = null, lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
   eachDenseSegment(model, pos, colours, (x1, y1, x2, y2, color) => {
     if ((x1 < lo && x2 < lo) || (x1 > hiX && x2 > hiX) || (y1 < lo && y2 < lo) || (y1 > hiY && y2 > hiY)) return;
+    const qx1 = Math.round(x1), qy1 = Math.round(y1), qx2 = Math.round(x2), qy2 = Math.round(y2);
+    if (color === lastColor && qx1 === lx1 && qy1 === ly1 && qx2 === lx2 && qy2 === ly2) return;
+    lastColor = color;
+    lx1 = qx1; ly1 = qy1; lx2 = qx2; ly2 = qy2;
     let path = batches.get(color);
     if (!path) batches.set(color, path = new Path2D());
     path.moveTo(x1, y1);
@@ -88,6 +96,49 @@ function paintDenseName(g, d, occupied) {
     { dense: true, root: d.root, priority: d.isSelected, scale: d.s.scale, occupied });
 }
 
+// Whole pixels of the canvas that already hold an ordinary dot of this frame: seen from far away, many
+// people fall onto one pixel, and a second dot there would paint nothing that shows (ordinary dots are
+// filled a colour at a time, so which colour a shared pixel shows was never the order of the people).
+// Stamps mark the frame, so the grid is not cleared between frames.
+let dotCover = { w: 0, h: 0, stamp: 0, stamps: null };
+
+function startDotCover() {
+  const cw = Math.ceil(w) + 1, ch = Math.ceil(h) + 1;
+  if (dotCover.w !== cw || dotCover.h !== ch || dotCover.stamp >= 0x7fffffff) {
+    dotCover = { w: cw, h: ch, stamp: 0, stamps: new Int32Array(cw * ch) };
+  }
+  dotCover.stamp++;
+}
+
+// True when the pixel of (x, y) already holds a dot in this frame; else marks it as holding one.
+function dotCovered(x, y) {
+  const px = Math.round(x), py = Math.round(y);
+  if (px < 0 || py < 0 || px >= dotCover.w || py >= dotCover.h) return false;
+  const cell = py * dotCover.w + px;
+  if (dotCover.stamps[cell] === dotCover.stamp) return true;
+  dotCover.stamps[cell] = dotCover.stamp;
+  return false;
+}
+
+// The dots on screen ordered far first (greatest depth first; equal depths in their order), as numbers
+// sorted natively: each dot's depth, scaled to 30 bits over the frame's depth range, above its position
+// in the list. A comparison sort of 100,000 dots takes longer than the rest of the frame.
+function farFirst(onScreen, depths) {
+  let near = Infinity, far = -Infinity;
+  for (const i of onScreen) {
+    if (depths[i] < near) near = depths[i];
+    if (depths[i] > far) far = depths[i];
+  }
+  const n = onScreen.length;
+  if (!(far > near) || n >= 0x100000) return far > near ? onScreen.sort((a, b) => depths[b] - depths[a]) : onScreen;
+  const step = 0x3fffffff / (far - near), keys = new Float64Array(n);
+  for (let k = 0; k < n; k++) keys[k] = Math.floor((far - depths[onScreen[k]]) * step) * 0x100000 + k;
+  keys.sort();
+  const out = new Array(n);
+  for (let k = 0; k < n; k++) out[k] = onScreen[keys[k] % 0x100000];
+  return out;
+}
+
 // An ordinary dot is small while the overview shows many; zoomed in until fewer than DENSE_NAMED_DOTS are on
 // screen, dots grow to the size at which they are named, so that a large tree can be read where the user
 // looks.
@@ -110,17 +161,24 @@ function klnDrawDenseOverview(ids) {
   const pos = projectDense(model);
   const colours = denseColours(model);
   paintDenseLines(g, model, pos, colours, now);
-  const { xs, ys, scales, depths } = pos;
+  const { xs, ys, scales, depths, looks } = pos;
   const root = activeRootPersonId();
+  startDotCover();
   let onScreen = [];
   for (let i = 0; i < xs.length; i++) {
     if (xs[i] >= -16 && xs[i] <= w + 16 && ys[i] >= -16 && ys[i] <= h + 16) onScreen.push(i);
   }
-  if (mode3) onScreen.sort((a, b) => depths[b] - depths[a]);
+  if (mode3) onScreen = farFirst(onScreen, depths);
   const fewDots = onScreen.length < DENSE_NAMED_DOTS;
   // The home person's parents, spouses and children are named at every zoom, so that the family around
   // them can be read in the overview.
   const near = new Set(nearFamily(root));
+  // The dots drawn one by one: people with an orb style or portrait (marked by the projection), the selected
+  // person and the home person's family.
+  for (const id of [...near, selected]) {
+    const i = model.at.get(id);
+    if (i !== undefined) looks[i] |= 2;
+  }
   const plain = new Map(), special = [];
   const addPlain = (x, y, radius, tint) => {
     let path = plain.get(tint);
@@ -134,9 +192,10 @@ function klnDrawDenseOverview(ids) {
     }
   };
   for (const i of onScreen) {
-    const id = model.order[i], person = model.people[i];
+    const id = model.order[i];
     const x = xs[i], y = ys[i], scale = scales[i];
-    if (fewDots || near.has(id) || id === selected || person.orbStyle || person.photo) {
+    if (fewDots || looks[i]) {
+      const person = model.people[i];
       const d = denseDot(id, person, { x, y, scale, depth: depths[i] }, id === root, colours[i], fewDots);
       d.near = near.has(id);
       // The home person's family stand out a little from the crowd, beside their names.
@@ -148,7 +207,7 @@ function klnDrawDenseOverview(ids) {
     }
     const radius = plainDotRadius(scale);
     hitNodes.push({ id, x, y, r: Math.max(5, radius + 2), scale });
-    addPlain(x, y, radius, colours[i]);
+    if (!dotCovered(x, y)) addPlain(x, y, radius, colours[i]);
   }
   for (const [tint, path] of plain) {
     g.fillStyle = tint;

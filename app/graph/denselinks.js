@@ -89,26 +89,29 @@ function denseColours(model) {
   return colours;
 }
 
-// Screen points of every indexed person in typed arrays, with the manual offsets of the active view.
+// Screen points of every indexed person in typed arrays, with the manual offsets of the active view, and
+// which people have an orb style or a portrait (`looks`), read here while each record is at hand: the
+// painter visits the dots far first in 3D, and reading 100,000 records in that scattered order costs more
+// than the rest of the frame.
 function projectDense(model) {
   const n = model.order.length;
   const xs = new Float64Array(n), ys = new Float64Array(n), scales = new Float64Array(n), depths = new Float64Array(n);
+  const looks = new Uint8Array(n);
   const k = projector();
   for (let i = 0; i < n; i++) {
     const p = model.points[i], person = model.people[i];
-    let s;
+    if (person.orbStyle || person.photo) looks[i] = 1;
     if (k.three) {
       const o = person.orbOffset3D;
-      s = o ? projectWith(k, p.x + finiteNumber(o.x), p.y + finiteNumber(o.y), p.z + finiteNumber(o.z)) : projectWith(k, p.x, p.y, p.z);
+      const x = o ? p.x + finiteNumber(o.x) : p.x, y = o ? p.y + finiteNumber(o.y) : p.y, z = o ? p.z + finiteNumber(o.z) : p.z;
+      projectInto(k, finiteNumber(x), finiteNumber(y), finiteNumber(z), xs, ys, scales, depths, i);
     } else {
       const o = person.orbOffset2D;
       const x = finiteNumber(p.x) + (o ? finiteNumber(o.x) : 0), y = finiteNumber(p.y) + (o ? finiteNumber(o.y) : 0);
       xs[i] = k.cx + x * k.zoom; ys[i] = k.cy + y * k.zoom; scales[i] = k.zoom;
-      continue;
     }
-    xs[i] = s.x; ys[i] = s.y; scales[i] = s.scale; depths[i] = s.depth;
   }
-  return { xs, ys, scales, depths };
+  return { xs, ys, scales, depths, looks };
 }
 
 // Hands every segment of the frame to emit(x1, y1, x2, y2, color).

@@ -45,7 +45,9 @@ function zoomToFit(points, rect, cap) {
     const factor = Math.min(availW / Math.max(40, box.width + 2 * room.side),
       availH / Math.max(40, box.height + room.top + room.bottom));
     if (!Number.isFinite(factor)) break;
-    const next = clamp(zoom * factor, 0.0007, cap);
+    // The zoom the family needs, however wide it is (ZOOM_LEAST is far beyond any real tree): a fit that
+    // stopped at a fixed least zoom would show a tree of 100,000 people as the few dots in its middle.
+    const next = clamp(zoom * factor, ZOOM_LEAST, cap);
     const settled = Math.abs(next - zoom) / Math.max(0.01, zoom) < 0.007;
     setCameraFields({ zoom: next });
     if (settled) break;

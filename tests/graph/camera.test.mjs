@@ -149,7 +149,7 @@ test('applyCamera repairs damaged records', async () => {
     [{ zoom: 0, shiftX: NaN, shiftY: 'x', rotation: null, tilt: 3 }, { zoom: 1, shiftX: 0, shiftY: 0, rotation: 0.28, tilt: 1.35 }],
     [{ zoom: 'big', tilt: -9, rotation: 12 }, { zoom: 1, shiftX: 0, shiftY: 0, rotation: 12, tilt: -1.35 }],
     [{ zoom: 99, shiftX: 4, shiftY: -5 }, { zoom: 5, shiftX: 4, shiftY: -5, rotation: 0.28, tilt: 0.32 }],
-    [{ zoom: 0.00001 }, { zoom: 0.0005, shiftX: 0, shiftY: 0, rotation: 0.28, tilt: 0.32 }],
+    [{ zoom: 0.00001 }, { zoom: 0.00002, shiftX: 0, shiftY: 0, rotation: 0.28, tilt: 0.32 }],
     [null, { zoom: 1, shiftX: 0, shiftY: 0, rotation: 0.28, tilt: 0.32 }],
   ];
   for (const [record, expected] of cases)
@@ -206,6 +206,33 @@ test('fitGraph puts the whole tree between the header lines and the command bar,
       // The tree is as large as the band allows: its rows fill most of it.
       const ys = boxes.map(s => s.y);
       assert.ok(Math.max(...ys) - Math.min(...ys) > 0.6 * (band.bottom - band.top), JSON.stringify({ ys, band }));
+    }
+  } finally {
+    await app.call('modeSwitch', false);
+    await restoreLayout(app);
+  }
+});
+
+test('a family far wider than the least zoom shows whole at fit, and the wheel keeps that zoom as its outer limit', async () => {
+  const ids = await family();
+  // Six million units from end to end: as wide as the last generation of a tree of many thousands.
+  await fixLayout(app, ids, { Ann: [-180, 0, 0], Bob: [180, 0, 0], Cy: [-3e6, 400, 20], Dee: [0, 400, 20],
+    Eve: [3e6, 400, 20], Gus: [-180, -400, -20], Hal: [180, -400, -20] });
+  try {
+    for (const to3 of [false, true]) {
+      await app.call('modeSwitch', to3);
+      await app.call('fitGraph');
+      const { boxes, W, fitted } = await app.run(() => ({ boxes: [...positionNodes(displayed()).values()], W: w, fitted: zoom }));
+      assert.ok(fitted < 0.0005, `zoom ${fitted}`);
+      for (const s of boxes) assert.ok(s.x >= 0 && s.x <= W, `${to3 ? '3D' : '2D'}: x ${s.x} inside 0..${W}`);
+      const box = await app.page.locator('#tree').boundingBox();
+      await app.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await app.page.mouse.wheel(0, 900);
+      await app.frames(2);
+      assert.equal((await camera(app)).zoom, fitted, 'zooming out stops where the fit left it');
+      await app.page.mouse.wheel(0, -300);
+      await app.frames(2);
+      assert.ok((await camera(app)).zoom > fitted, 'zooming in works from there');
     }
   } finally {
     await app.call('modeSwitch', false);

@@ -74,6 +74,32 @@ test('the dense overview gives every dot on screen a pick entry and, with many o
   assert.ok(ids.N0);
 });
 
+test('the dense overview in 3D lists its picks far to near (a click takes the nearest of overlapping dots), also where many dots share a pixel', async () => {
+  await threeEach(1200);
+  try {
+    for (const zoom of [null, 0.00005]) {
+      const got = await app.run(zoom => {
+        modeSwitch(true);
+        fitGraph();
+        if (zoom) setCameraFields({ zoom });
+        renderNeeded = true;
+        draw();
+        const pts = positionNodes(displayed());
+        let onScreen = 0;
+        for (const s of pts.values()) if (s.x >= -16 && s.x <= w + 16 && s.y >= -16 && s.y <= h + 16) onScreen++;
+        return { onScreen, depths: hitNodes.map(n => pts.get(n.id).depth) };
+      }, zoom);
+      assert.equal(got.depths.length, got.onScreen, 'a pick entry for every dot on screen');
+      assert.ok(got.onScreen > 1000, `${got.onScreen} on screen`);
+      const slack = 1e-6 * (Math.max(...got.depths) - Math.min(...got.depths));
+      const out = got.depths.findIndex((d, i) => i > 0 && d > got.depths[i - 1] + slack);
+      assert.equal(out, -1, `depth rises at pick ${out}`);
+    }
+  } finally {
+    await app.call('modeSwitch', false);
+  }
+});
+
 test('zoomed in until fewer than 190 dots are on screen, the dense overview grows the dots and names them', async () => {
   await threeEach(1200);
   const got = await app.run(() => {
