@@ -61,7 +61,9 @@ function colourRowMarkup(o) {
 }
 
 // Opens the studio for a person: a draft of the style and of the line colour, changed by the controls and
-// painted in the preview on every frame; only "Save orb style" writes them.
+// painted in the preview on every frame; only "Save orb style" writes them. The preview stands apart from
+// the controls (beside them in a wide window, above them in a narrow one) and only the controls scroll, so
+// the orb stays in sight while the user tries the choices further down.
 function openOrbStudio(id) {
   const person = persons.get(id);
   if (!person) return;
@@ -73,8 +75,8 @@ function openOrbStudio(id) {
   const effects = ORB_EFFECTS.map((name, i) => '<option value="' + name + '"' + (draft.effect === name ? ' selected' : '') +
     '>' + html(ORB_EFFECT_LABELS[i]) + '</option>').join('');
   modal('Customize orb · ' + clipText(person.name),
-    '<div class="orb-studio"><canvas id="orbStudioCanvas" width="' + ORB_STUDIO_W + '" height="' + ORB_STUDIO_H +
-    '"></canvas><p class="note orb-caption">Live preview · applies only to this person</p>' +
+    '<div class="orb-studio"><div class="orb-preview"><canvas id="orbStudioCanvas" width="' + ORB_STUDIO_W + '" height="' +
+    ORB_STUDIO_H + '"></canvas><p class="note orb-caption">Live preview · applies only to this person</p></div>' +
     '<div class="orb-controls">' + sliderMarkup('size', draft.size) + sliderMarkup('glow', draft.glow) +
     sliderMarkup('ring', draft.ring) +
     colourRowMarkup({ title: 'Orb color', box: 'orbUseFamilyColor', boxLabel: 'Follow family color', ticked: !draft.color,

@@ -1,11 +1,17 @@
 // Family wheel: the radial menu of eight family actions around a disc with the person's portrait and name,
 // opened by a double-click on an orb, and the add-parents dialog of its "Add parents" sector. The wheel
-// covers the graph while open; every change to the tree happens in the dialog an action opens.
-// Owns: wheelPerson, wheelKeysWired, WHEEL_ACTIONS, WHEEL_ICONS and the WHEEL_ geometry constants.
+// covers the graph while open; every change to the tree happens in the dialog an action opens. Each action
+// is one real button, named once by its visible words: the ring's sectors behind the buttons are only a
+// larger place to click and are hidden from assistive technology, and no control adds a hover title that
+// a screen reader would read after its name. Opening moves the focus into the wheel, Tab goes round its
+// controls, and closing gives the focus back.
+// Owns: wheelPerson, wheelKeysWired, wheelReturnFocus, WHEEL_ACTIONS, WHEEL_ICONS and the WHEEL_ geometry constants.
 
 // The person the open wheel is for, or null while it is closed.
 let wheelPerson = null;
 let wheelKeysWired = false;
+// The element that had the focus before the wheel opened.
+let wheelReturnFocus = null;
 
 // [action, label, angle in degrees clockwise from straight up].
 const WHEEL_ACTIONS = [
@@ -71,8 +77,8 @@ function wheelPortrait(p) {
   const name = clipText(p.name);
   const src = photoSrc(p.photo);
   const face = src ? '<img src="' + html(src) + '" alt="">' : '<span class="orb-wheel-initials">' + html(initials(name)) + '</span>';
-  return '<button type="button" class="orb-wheel-portrait" data-act="picture" title="Upload or change this person\'s photo" ' +
-    'aria-label="' + html('Upload photo for ' + name) + '">' + face + '<span class="orb-wheel-badge" aria-hidden="true">+</span></button>';
+  return '<button type="button" class="orb-wheel-portrait" data-act="picture" aria-label="' + html('Upload photo for ' + name) +
+    '">' + face + '<span class="orb-wheel-badge" aria-hidden="true">+</span></button>';
 }
 
 // Under the name: the home person is named as such, anyone else can be made the home person.
@@ -85,9 +91,8 @@ function wheelMarkup(p) {
   const name = clipText(p.name);
   const c = WHEEL_CENTRE;
   const sectors = WHEEL_ACTIONS.map(([act, label, angle]) =>
-    '<path class="orb-sector' + (act === 'delete' ? ' danger' : '') + '" data-act="' + act + '" role="button" ' +
-    'aria-label="' + html(label) + '" d="' + radialWheelPath(c, c, WHEEL_INNER, WHEEL_OUTER, angle - WHEEL_HALF_SPAN,
-      angle + WHEEL_HALF_SPAN) + '"></path>').join('');
+    '<path class="orb-sector' + (act === 'delete' ? ' danger' : '') + '" data-act="' + act + '" d="' +
+    radialWheelPath(c, c, WHEEL_INNER, WHEEL_OUTER, angle - WHEEL_HALF_SPAN, angle + WHEEL_HALF_SPAN) + '"></path>').join('');
   const buttons = WHEEL_ACTIONS.map(([act, label, angle], i) => {
     const a = angle * Math.PI / 180;
     const x = c + WHEEL_BUTTON_RADIUS * Math.sin(a), y = c - WHEEL_BUTTON_RADIUS * Math.cos(a);
@@ -96,15 +101,15 @@ function wheelMarkup(p) {
       (i * 29) + 'ms">' + radialWheelIcon(act) + '<span>' + html(label) + '</span></button>';
   }).join('');
   return '<div class="orb-wheel-anchor"><div class="orb-wheel-stage" role="dialog" aria-modal="true" aria-label="' +
-    html('Family actions for ' + name) + '">' +
-    '<svg class="orb-wheel-ring" viewBox="0 0 390 390" width="390" height="390">' +
+    html('Family actions for ' + name) + '" tabindex="-1">' +
+    '<svg class="orb-wheel-ring" viewBox="0 0 390 390" width="390" height="390" aria-hidden="true" focusable="false">' +
     '<circle class="orb-wheel-halo" cx="' + c + '" cy="' + c + '" r="185"></circle>' + sectors + '</svg>' + buttons +
     '<div class="orb-wheel-disc">' + wheelPortrait(p) +
-    '<button type="button" class="orb-wheel-name" data-act="edit" title="' + html('Edit ' + name) + '">' +
-    '<b>' + html(name) + '</b><span>✎ Edit profile</span></button>' + wheelHomeMarkup(p.id) + '</div>' +
+    '<button type="button" class="orb-wheel-name" data-act="edit">' +
+    '<b>' + html(name) + '</b><span><span aria-hidden="true">✎</span> Edit profile</span></button>' +
+    wheelHomeMarkup(p.id) + '</div>' +
     '<button type="button" class="orb-wheel-close" data-act="close" aria-label="Close menu">×</button>' +
-    '<button type="button" class="orb-wheel-relation" data-act="relation" title="' + html('How is ' + name +
-    ' related to someone?') + '">How related?</button></div>' +
+    '<button type="button" class="orb-wheel-relation" data-act="relation">How related?</button></div>' +
     '<div class="orb-wheel-hint">Click portrait to upload · Esc to close</div></div>';
 }
 
@@ -117,6 +122,8 @@ function showOrbMenu(id, pos) {
   wireWheelKeys();
   const menu = $('orbMenu');
   const at = wheelPlacement(w, h);
+  const active = document.activeElement;
+  if (wheelPerson === null) wheelReturnFocus = active && active !== document.body && !menu.contains(active) ? active : null;
   wheelPerson = id;
   menu.innerHTML = wheelMarkup(p);
   menu.style.setProperty('--wheel-x', at.x + 'px');
@@ -129,12 +136,17 @@ function showOrbMenu(id, pos) {
   menu.onpointerup = ev => ev.stopPropagation();
   menu.onwheel = ev => { ev.preventDefault(); ev.stopPropagation(); };
   menu.ondblclick = ev => ev.stopPropagation();
+  menu.querySelector('.orb-wheel-stage').focus({ preventScroll: true });
 }
 
 function hideOrbMenu() {
   const menu = $('orbMenu');
+  const back = wheelReturnFocus;
   wheelPerson = null;
+  wheelReturnFocus = null;
   if (!menu) return;
+  // Only a focus the wheel held goes back; an action's dialog then gives it back there when it closes.
+  const hadFocus = menu.contains(document.activeElement);
   menu.classList.add('hidden');
   menu.classList.remove('radial-open');
   menu.setAttribute('aria-hidden', 'true');
@@ -142,6 +154,9 @@ function hideOrbMenu() {
   menu.onclick = menu.onpointerdown = menu.onpointerup = menu.onwheel = menu.ondblclick = null;
   menu.style.removeProperty('--wheel-x');
   menu.style.removeProperty('--wheel-y');
+  if (hadFocus && back && back.isConnected) {
+    try { back.focus({ preventScroll: true }); } catch (e) { /* an element that takes no focus any more */ }
+  }
 }
 
 // The older name of hideOrbMenu, still called by the page's general wiring.
@@ -190,16 +205,32 @@ function runWheelAction(act, id) {
 }
 
 // Escape closes an open wheel and nothing else: the key is stopped before the page's other handlers
-// (leaving graph-only fullscreen, closing dialogs) see it.
+// (leaving graph-only fullscreen, closing dialogs) see it. Tab and Shift+Tab go round the wheel's controls.
 function wireWheelKeys() {
   if (wheelKeysWired) return;
   wheelKeysWired = true;
   window.addEventListener('keydown', ev => {
-    if (ev.key !== 'Escape' || wheelPerson === null) return;
+    if (wheelPerson === null) return;
+    if (ev.key === 'Tab') wheelTab(ev);
+    if (ev.key !== 'Escape') return;
     ev.preventDefault();
     ev.stopImmediatePropagation();
     hideOrbMenu();
   }, true);
+}
+
+// Tab from the last control (or from outside the wheel) goes to the first, Shift+Tab from the first to the last.
+function wheelTab(ev) {
+  const stage = document.querySelector('#orbMenu .orb-wheel-stage');
+  if (!stage) return;
+  const list = [...stage.querySelectorAll('button')].filter(b => !b.disabled && b.getClientRects().length > 0);
+  if (!list.length) return;
+  const at = document.activeElement, first = list[0], last = list[list.length - 1];
+  const inside = stage.contains(at) && at !== stage;
+  if (ev.shiftKey ? (at === first || !inside) : (at === last || !inside)) {
+    ev.preventDefault();
+    (ev.shiftKey ? last : first).focus();
+  }
 }
 
 // The father and mother roles that no recorded parent of the person holds, in that order.

@@ -203,3 +203,57 @@ test('cancelling discards both drafts', async () => {
   await app.frames(2);
   assert.equal(await app.eval('orbStudioState'), null);
 });
+
+// The preview and one control as the user sees them: their boxes, the dialog body's box, and whether the
+// middle of each shows the element itself (nothing covers it).
+const studioView = selector => app.run(selector => {
+  const box = el => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+  const shows = el => {
+    const r = el.getBoundingClientRect();
+    const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return !!hit && (hit === el || el.contains(hit));
+  };
+  const preview = $('orbStudioCanvas'), control = document.querySelector(selector);
+  return { body: box(document.querySelector('.modalbody')), preview: box(preview), control: box(control),
+    previewShown: shows(preview), controlShown: shows(control), focused: document.activeElement === control };
+}, selector);
+
+const inside = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+
+test('the preview stays in sight, uncovered and covering nothing, while the user goes down to the last choices', async () => {
+  const ids = await family();
+  try {
+    for (const [width, height] of [[1366, 768], [600, 800], [900, 520], [600, 560]]) {
+      await app.page.setViewportSize({ width, height });
+      await app.call('openOrbStudio', ids.S);
+      const where = `${width}×${height}`;
+      // Scrolling with the wheel over the choices, then the keyboard to the effect list and the last choice.
+      const start = await studioView('.orb-controls');
+      const top = Math.max(start.control.top, start.body.top), bottom = Math.min(start.control.bottom, start.body.bottom);
+      await app.page.mouse.move((start.control.left + start.control.right) / 2, (top + bottom) / 2);
+      await app.page.mouse.wheel(0, 2000);
+      await app.page.waitForFunction(() => ['.modalbody', '.orb-controls'].every(s => {
+        const box = document.querySelector(s);
+        return box.scrollTop + box.clientHeight >= box.scrollHeight - 1;
+      }));
+      const scrolled = await studioView('#orbPresetReset');
+      assert.ok(inside(scrolled.preview, scrolled.body) && scrolled.previewShown, `${where}: the preview stays after the wheel`);
+      for (const selector of ['#orbEffect', '#orbPresetReset']) {
+        await app.page.locator(selector).focus();
+        const v = await studioView(selector);
+        assert.ok(v.focused, `${where} ${selector} focused`);
+        assert.ok(inside(v.preview, v.body), `${where} ${selector}: preview ${JSON.stringify(v.preview)} inside the body ${JSON.stringify(v.body)}`);
+        assert.ok(inside(v.control, v.body), `${where} ${selector}: the choice ${JSON.stringify(v.control)} is in sight`);
+        assert.ok(apart(v.preview, v.control), `${where} ${selector}: preview and choice do not overlap`);
+        assert.deepEqual([v.previewShown, v.controlShown], [true, true], `${where} ${selector}: neither is covered`);
+        assert.ok(v.preview.bottom - v.preview.top >= 100, `${where}: the preview is big enough to see the effect`);
+      }
+      await app.page.screenshot({ path: `/tmp/kinloom-studio-${width}x${height}.png` });
+      await closeDialog(app);
+    }
+  } finally {
+    await app.page.setViewportSize({ width: 1280, height: 800 });
+    await closeDialog(app);
+  }
+});

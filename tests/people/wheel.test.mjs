@@ -52,12 +52,12 @@ test('a double-click on an orb near the edge opens the wheel in the middle of th
         size: [Math.round(stage.width), Math.round(stage.height)],
         label: document.querySelector('.orb-wheel-stage').getAttribute('aria-label'),
         role: document.querySelector('.orb-wheel-stage').getAttribute('role'),
-        sectors: [...document.querySelectorAll('.orb-sector')].map(s => [s.dataset.act, s.getAttribute('aria-label')]),
+        sectors: [...document.querySelectorAll('.orb-sector')].map(s => s.dataset.act),
+        ring: document.querySelector('.orb-wheel-ring').getAttribute('aria-hidden'),
         buttons: [...document.querySelectorAll('.orb-wheel-action')].map(b => [b.textContent, b.style.left, b.style.top]),
         danger: [...document.querySelectorAll('.orb-sector.danger')].map(s => s.dataset.act),
         name: document.querySelector('.orb-wheel-name').textContent,
-        nameTitle: document.querySelector('.orb-wheel-name').title,
-        portrait: [document.querySelector('.orb-wheel-portrait').title, document.querySelector('.orb-wheel-portrait').getAttribute('aria-label'),
+        portrait: [document.querySelector('.orb-wheel-portrait').getAttribute('aria-label'),
           document.querySelector('.orb-wheel-portrait').textContent],
         close: document.querySelector('.orb-wheel-close').getAttribute('aria-label'),
         hint: document.querySelector('.orb-wheel-hint').textContent,
@@ -68,8 +68,9 @@ test('a double-click on an orb near the edge opens the wheel in the middle of th
     assert.ok(Math.abs(r.centre[0] - size.w / 2) < 1 && Math.abs(r.centre[1] - (size.h / 2 + 23)) < 1, `centre ${r.centre}`);
     assert.deepEqual(r.size, [390, 390]);
     assert.deepEqual([r.label, r.role], ['Family actions for Dee', 'dialog']);
-    assert.deepEqual(r.sectors, [['delete', 'Delete'], ['parent', 'Add parents'], ['spouse', 'Add spouse'], ['child', 'Add child'],
-      ['sibling', 'Add sibling'], ['merge', 'Merge profiles'], ['unlink', 'Unlink'], ['style', 'Customize orb']]);
+    // The sectors are a larger place to click behind the buttons, hidden from assistive technology.
+    assert.deepEqual(r.sectors, ['delete', 'parent', 'spouse', 'child', 'sibling', 'merge', 'unlink', 'style']);
+    assert.equal(r.ring, 'true');
     assert.deepEqual(r.danger, ['delete']);
     // Buttons on radius 139 at each action's angle.
     const angles = [-22.5, 22.5, 67.5, 112.5, 157.5, 202.5, 247.5, 292.5];
@@ -81,8 +82,7 @@ test('a double-click on an orb near the edge opens the wheel in the middle of th
     assert.deepEqual(r.buttons.map(b => b[0]), ['Delete', 'Add parents', 'Add spouse', 'Add child', 'Add sibling',
       'Merge profiles', 'Unlink', 'Customize orb']);
     assert.equal(r.name, 'Dee✎ Edit profile');
-    assert.equal(r.nameTitle, 'Edit Dee');
-    assert.deepEqual(r.portrait, ["Upload or change this person's photo", 'Upload photo for Dee', 'D+']);
+    assert.deepEqual(r.portrait, ['Upload photo for Dee', 'D+']);
     assert.equal(r.close, 'Close menu');
     assert.equal(r.hint, 'Click portrait to upload · Esc to close');
     assert.deepEqual(await camera(app), before, 'the camera does not move');
@@ -288,8 +288,8 @@ test('markup in a name stays text in the wheel, the merge list and the unlink li
   const ids = await app.build([{ name: evil, key: 'E' }, 'Pal'], [['E', 'Pal', 'spouse']]);
   await app.call('showOrbMenu', ids.E, null);
   assert.deepEqual(await app.run(() => [document.querySelector('.orb-wheel-name b').textContent,
-    document.querySelector('.orb-wheel-stage').getAttribute('aria-label'), document.querySelector('.orb-wheel-name').title,
-    !!document.getElementById('evil')]), [evil, 'Family actions for ' + evil, 'Edit ' + evil, false]);
+    document.querySelector('.orb-wheel-stage').getAttribute('aria-label'), document.querySelector('.orb-wheel-portrait').getAttribute('aria-label'),
+    !!document.getElementById('evil')]), [evil, 'Family actions for ' + evil, 'Upload photo for ' + evil, false]);
   await app.call('hideOrbMenu');
   await app.call('openMergeModal', ids.Pal);
   assert.equal(await app.run(() => $('mergeId').options[0].textContent), evil + ' · ? · Place unknown');
@@ -299,4 +299,94 @@ test('markup in a name stays text in the wheel, the merge list and the unlink li
   assert.equal(await app.run(() => $('wheelUnlinkEdge').options[0].textContent), 'Spouse / partner · ' + evil);
   assert.equal(await app.run(() => !!document.getElementById('evil')), false);
   await closeDialog(app);
+});
+
+// The open wheel as the browser's accessibility tree gives it to a screen reader: every node under the
+// wheel's dialog that is not ignored, with its role, name, description, whether it takes the focus, has
+// it, or is a live region, and its nearest button above it; and the texts of the page's live regions.
+async function wheelTree(cdp) {
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map(n => [n.nodeId, n]));
+  const prop = (n, name) => ((n.properties || []).find(p => p.name === name) || { value: {} }).value.value;
+  const text = n => {
+    const parts = [];
+    const walk = m => {
+      if (!m) return;
+      if (!m.ignored && m.role && m.role.value === 'StaticText') parts.push(m.name.value);
+      (m.childIds || []).forEach(c => walk(byId.get(c)));
+    };
+    walk(n);
+    return parts.join('');
+  };
+  const dialog = nodes.find(n => !n.ignored && n.role && n.role.value === 'dialog' && n.name && n.name.value.startsWith('Family actions for '));
+  const out = [];
+  const walk = (n, button) => {
+    if (!n) return;
+    const node = n.ignored ? null : { role: n.role.value, name: n.name ? n.name.value.trim() : '', description: n.description ? n.description.value : '',
+      focusable: !!prop(n, 'focusable'), focused: !!prop(n, 'focused'), live: prop(n, 'live') || 'off', button };
+    if (node && node.role !== 'InlineTextBox') out.push(node);
+    (n.childIds || []).forEach(c => walk(byId.get(c), node && node.role === 'button' ? node.name : button));
+  };
+  if (dialog) (dialog.childIds || []).forEach(c => walk(byId.get(c), null));
+  const live = nodes.filter(n => !n.ignored && (['polite', 'assertive'].includes(prop(n, 'live')) ||
+    ['status', 'alert', 'log'].includes(n.role && n.role.value))).map(text);
+  return { dialog: dialog && dialog.name.value, focusedDialog: !!dialog && !!prop(dialog, 'focused'), nodes: out, live };
+}
+
+const WHEEL_BUTTONS = ['Delete', 'Add parents', 'Add spouse', 'Add child', 'Add sibling', 'Merge profiles', 'Unlink', 'Customize orb',
+  'Upload photo for Dee', 'Dee Edit profile', 'Make home person', 'Close menu', 'How related?'];
+
+test('a screen reader hears each wheel action once, as a button the keyboard reaches by its name', async () => {
+  const ids = await family();
+  const cdp = await app.page.context().newCDPSession(app.page);
+  try {
+    await dblclickOrb(app, ids.Dee);
+    const tree = await wheelTree(cdp);
+    assert.equal(tree.dialog, 'Family actions for Dee');
+    const buttons = tree.nodes.filter(n => n.role === 'button');
+    assert.deepEqual(buttons.map(b => b.name), WHEEL_BUTTONS);
+    for (const b of buttons) {
+      assert.ok(b.focusable, `"${b.name}" takes the keyboard focus`);
+      assert.equal(b.description, '', `"${b.name}" is not followed by a description that says it again`);
+    }
+    // A name is given once: no second node (a hidden twin, a labelled icon inside the button, a label
+    // element beside it) carries it, and nothing inside a button has a name of its own.
+    for (const n of tree.nodes.filter(n => n.role !== 'StaticText' && n.name)) {
+      assert.equal(tree.nodes.filter(m => m.role !== 'StaticText' && m.name === n.name).length, 1, `"${n.name}" (${n.role}) is given once`);
+      assert.ok(n.role === 'button' || !n.button, `"${n.name}" (${n.role}) inside the button "${n.button}"`);
+    }
+    assert.deepEqual(tree.nodes.filter(n => n.live !== 'off').map(n => n.name), [], 'no live region in the wheel');
+    assert.ok(tree.focusedDialog, 'opening the wheel moves the focus into it, so that Tab starts there');
+
+    // Tab goes from action to action in order and round again; no live region repeats the focused name.
+    for (const name of [...WHEEL_BUTTONS, WHEEL_BUTTONS[0]]) {
+      await app.page.keyboard.press('Tab');
+      const now = await wheelTree(cdp);
+      assert.deepEqual(now.nodes.filter(n => n.focused).map(n => [n.role, n.name]), [['button', name]]);
+      assert.deepEqual(now.live.filter(t => t.includes(name)), [], `no live region announces "${name}" as well`);
+    }
+    await app.page.keyboard.press('Shift+Tab');
+    assert.deepEqual((await wheelTree(cdp)).nodes.filter(n => n.focused).map(n => n.name), ['How related?']);
+
+    // Enter on a focused action opens it, as a click does.
+    for (let i = 0; i < 5; i++) await app.page.keyboard.press('Shift+Tab');
+    assert.equal(await app.eval('document.activeElement.textContent'), 'Customize orb');
+    await app.page.keyboard.press('Enter');
+    await wheelClosed();
+    assert.equal(await dialogTitle(app), 'Customize orb · Dee');
+    await closeDialog(app);
+
+    // Escape closes the wheel and the focus goes back to where it was before the wheel opened.
+    await app.page.locator('#search').focus();
+    await app.call('showOrbMenu', ids.Dee, null);
+    assert.equal(await app.eval("document.activeElement.classList.contains('orb-wheel-stage')"), true);
+    await app.page.keyboard.press('Escape');
+    await wheelClosed();
+    assert.equal(await app.eval('document.activeElement.id'), 'search');
+  } finally {
+    await cdp.detach();
+    await app.call('hideOrbMenu');
+    await closeDialog(app);
+    await restoreLayout(app);
+  }
 });

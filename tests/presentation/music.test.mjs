@@ -240,3 +240,47 @@ test('the credit links: a page about the track\'s source, and the public-domain 
   assert.match(text, /CC0 1\.0 Universal/);
   await popup.close();
 });
+
+// The "Music on" box and its words as drawn: the square the browser paints (centred in the element's box,
+// as tall as it) and the box around the words from their first letter.
+const powerRow = () => app.run(() => {
+  const box = $('sollaryMusicPower');
+  const words = [...box.closest('label').childNodes].find(n => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+  const range = document.createRange();
+  range.setStart(words, words.textContent.search(/\S/));
+  range.setEnd(words, words.textContent.length);
+  const lines = [...range.getClientRects()].filter(r => r.width > 0);
+  const b = box.getBoundingClientRect(), side = Math.min(b.width, b.height);
+  const t = range.getBoundingClientRect();
+  return { text: words.textContent.trim(), lines: lines.length, square: { left: b.left + (b.width - side) / 2, right: b.left + (b.width + side) / 2,
+    middle: b.top + b.height / 2 }, words: { left: t.left, right: t.right, top: t.top, bottom: t.bottom, middle: t.top + t.height / 2 } };
+});
+
+test('the "Music on" box sits right beside its words, in the header and in the library, and the words tick it', async () => {
+  try {
+    for (const [place, width, height] of [['library', 1366, 768], ['header', 1366, 768], ['header', 600, 800]]) {
+      await app.page.setViewportSize({ width, height });
+      await startWith(null);
+      await startExploring();
+      if (place === 'header') await app.click('#homeClose');
+      await app.click('#sollaryMusicButton');
+      assert.equal(await app.run(() => !!$('sollaryMusicNav').closest('#homeOverlay')), place === 'library', place);
+      const row = await powerRow();
+      const where = `${place} at ${width}×${height}`;
+      assert.equal(row.text, 'Music on');
+      const gap = row.words.left - row.square.right;
+      assert.ok(gap >= 0 && gap <= 12, `${where}: ${gap.toFixed(1)} px between the box and "Music on"`);
+      assert.ok(Math.abs(row.words.middle - row.square.middle) <= 3, `${where}: box and words on one line`);
+      assert.equal(row.lines, 1, `${where}: the words stay on one line`);
+      await app.screenshot(`/tmp/kinloom-music-${place}-${width}.png`);
+      const click = () => app.page.mouse.click((row.words.left + row.words.right) / 2, row.words.middle);
+      await click();
+      assert.deepEqual([(await music()).state.enabled, (await music()).ui.power, await app.visible('#sollaryMusicPanel')],
+        [false, false, true], `${where}: a click on the words switches the music off`);
+      await click();
+      assert.deepEqual([(await music()).state.enabled, (await music()).ui.power], [true, true], `${where}: and on again`);
+    }
+  } finally {
+    await app.page.setViewportSize({ width: 1280, height: 800 });
+  }
+});
