@@ -65,15 +65,16 @@ function fullNameLayout(g, name, x, y, opt = {}) {
 }
 
 // Paints a full-name label centred under an orb. Ordinary labels give way to labels already placed in
-// `opt.occupied`; the home person's and highlighted labels are always painted.
+// `opt.occupied`; the home person's and highlighted labels are always painted, and so is a label whose
+// place was reserved before (`opt.reserved`: its rectangle is already among the occupied ones).
 function klnPaintFullName(g, name, x, y, opt = {}) {
   const label = fullNameLayout(g, name, x, y, opt);
   if (!label) return { drawn: false };
   const { size, lines, lineHeight, rect } = label;
   if (rect.x1 < 0 || rect.x0 > w || rect.y1 < 0 || rect.y0 > h) return { drawn: false };
   const occupied = opt.occupied;
-  if (!opt.root && !opt.priority && occupied && occupied.some(o => rectsOverlap(o, rect))) return { drawn: false };
-  if (occupied) occupied.push(rect);
+  if (!opt.root && !opt.priority && !opt.reserved && occupied && occupied.some(o => rectsOverlap(o, rect))) return { drawn: false };
+  if (occupied && !opt.reserved) occupied.push(rect);
   g.save();
   g.textAlign = 'center';
   g.textBaseline = 'middle';

@@ -40,7 +40,7 @@ function orbFrame(ids, now) {
   return {
     covered: occupied.length, count, now, large: count > 320, veryLarge: count > 800,
     root: activeRootPersonId(), floor: count > 900 ? 1.5 : viewScope === 'connected' && zoom > 0.055 ? 5.3 : count > 200 ? 2.8 : 3.8,
-    occupied, labelY: new Map(),
+    occupied, labelY: new Map(), reserved: new Set(), labelAbove: new Set(),
   };
 }
 
@@ -152,26 +152,52 @@ function paintDetailedOrb(g, id, s, frame) {
 }
 
 // The labels of the home, selected and focus people always paint, so their places are taken before any
-// orb is painted: an ordinary label painted earlier (farther away in 3D) then never lies under them.
+// orb is painted: an ordinary label painted earlier (farther away in 3D) then never lies under them. The
+// home person's spouses, whose orbs stand beside the home person's, come next: their labels would lie
+// under the home person's large one and give way, leaving the couple half named; such a label goes above
+// its orb instead (above a couple is their parents' row, seldom as crowded as their children's), without
+// its dates line, which would then lie over the orb.
 function reserveHighlightedLabels(g, pts, frame) {
-  for (const id of new Set([frame.root, selected, focus])) {
+  const highlighted = new Set([frame.root, selected, focus]);
+  const spouses = frame.root && persons.has(frame.root) ? spousesOf(frame.root) : [];
+  for (const id of new Set([...highlighted, ...spouses])) {
     const s = id && pts.get(id), person = id && paintedPerson(id, persons.get(id));
     if (!s || !person) continue;
     const r = orbRadius(id, s, personOrbStyle(person), frame);
     if (s.x + r < 0 || s.x - r > w || s.y + r < 0 || s.y - r > h) continue;
     const sc = clamp(s.scale, 0.008, 5);
-    const opt = { root: id === frame.root, priority: true, scale: sc };
-    let y = s.y + r + Math.max(12, 11 * sc);
+    const strong = highlighted.has(id);
+    if (!strong && !(orbLook(id, s, frame) || {}).labelled) continue;
+    const opt = { root: id === frame.root, priority: strong, scale: sc };
+    const below = s.y + r + Math.max(12, 11 * sc);
+    const taken = label => label && frame.occupied.slice(frame.covered).find(o => rectsOverlap(o, label.rect));
+    let y = below;
     let label = fullNameLayout(g, person.name, s.x, y, opt);
+    if (!strong && label && taken(label)) {
+      // Above the orb, its last line clear of it; moving up past any label reserved there.
+      y -= label.rect.y1 - (s.y - r - 4);
+      label = fullNameLayout(g, person.name, s.x, y, opt);
+      for (let tries = 0; label && tries < 4; tries++) {
+        const over = taken(label);
+        if (!over) break;
+        y -= label.rect.y1 - over.y0 + 2;
+        label = fullNameLayout(g, person.name, s.x, y, opt);
+      }
+      if (!label || taken(label)) continue;
+      frame.labelAbove.add(id);
+    }
     // A highlighted label that would lie over one reserved before it (the home person's comes first)
     // moves down below it, so the two never print over each other.
-    for (let tries = 0; label && tries < 4; tries++) {
-      const under = frame.occupied.slice(frame.covered).find(o => rectsOverlap(o, label.rect));
+    for (let tries = 0; strong && label && tries < 4; tries++) {
+      const under = taken(label);
       if (!under) break;
       y += under.y1 - label.rect.y0 + 2;
       label = fullNameLayout(g, person.name, s.x, y, opt);
     }
-    if (label) { frame.occupied.push(label.rect); frame.labelY.set(id, y); }
+    if (!label) continue;
+    frame.occupied.push(label.rect);
+    frame.labelY.set(id, y);
+    frame.reserved.add(id);
   }
 }
 
@@ -184,8 +210,8 @@ function paintOrbTexts(g, id, person, s, r, sc, o) {
     g.fillText(initialsOf(person.name), s.x, s.y);
   }
   const label = klnPaintFullName(g, person.name, s.x, o.frame.labelY.get(id) ?? s.y + r + Math.max(12, 11 * sc),
-    { root: o.root, priority: o.highlighted, scale: sc, occupied: o.frame.occupied });
-  if (label.drawn && sc > 0.86 && o.frame.count <= 320) {
+    { root: o.root, priority: o.highlighted, reserved: o.frame.reserved.has(id), scale: sc, occupied: o.frame.occupied });
+  if (label.drawn && sc > 0.86 && o.frame.count <= 320 && !o.frame.labelAbove.has(id)) {
     const dates = [person.birth, person.death].filter(Boolean).map(d => clipText(d)).join(' – ');
     g.font = `${Math.max(10, 11 * Math.sqrt(sc))}px system-ui, sans-serif`;
     const half = dates ? g.measureText(dates).width / 2 + 4 : 0, size = Math.max(10, 11 * Math.sqrt(sc));

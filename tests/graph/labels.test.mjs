@@ -38,13 +38,15 @@ const overlapping = labels => {
   return out;
 };
 
-// [case, people at world points, home, selected]
+// [case, people at world points (the first is married to the others), home, selected, others that must be named]
 const CASES = [
   ['the home and the selected person at one place', { 'Louis de Bourbon': [0, 0], 'Marie Thérèse de Bourbon': [4, 6] }, 'Louis de Bourbon', 'Marie Thérèse de Bourbon'],
   ['ordinary neighbours with long names', { 'Erik Johan Lindahl': [0, 0], 'Anna Lindahl': [90, 10], 'Olof Lindahl': [-400, 0] }, 'Olof Lindahl', 'Olof Lindahl'],
+  ['the home person\'s spouse beside them', { 'Anders Lindqvist': [0, 0], 'Brita Eriksdotter': [70, 0] }, 'Anders Lindqvist', 'Anders Lindqvist',
+    ['Brita Eriksdotter']],
 ];
 
-for (const [what, points, home, chosen] of CASES) {
+for (const [what, points, home, chosen, named = []] of CASES) {
   test(`labels do not overlap: ${what}`, async () => {
     const names = Object.keys(points);
     const ids = await app.build(names.map(name => ({ name, birth: '1 JAN 1700', death: '2 FEB 1760' })),
@@ -56,7 +58,7 @@ for (const [what, points, home, chosen] of CASES) {
       const labels = await paintedLabels();
       assert.deepEqual(overlapping(labels), []);
       // The home and the selected person's names are painted whatever else is there.
-      for (const name of new Set([home, chosen])) assert.ok(labels.some(l => l.name === name), name);
+      for (const name of new Set([home, chosen, ...named])) assert.ok(labels.some(l => l.name === name), name);
     } finally {
       await restoreLayout(app);
     }
