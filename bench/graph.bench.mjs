@@ -50,7 +50,16 @@ export function buildFamily(app, n, seed = 7) {
     focus = rootPersonId = selected = persons.keys().next().value;
     update();
     return displayed().length;
-  }, [n, seed]);
+  }, [n, seed]).then(async shown => {
+    // The new tree is stored and the edit history has read it before anything is measured: a save of
+    // 100,000 people running between the frames would be counted in them.
+    await app.run(async () => {
+      clearTimeout(saveTimer);
+      await save();
+      await new Promise(done => setTimeout(done, 1000));
+    });
+    return shown;
+  });
 }
 
 // Median time of one frame: the paint routine alone, and with the canvas rasterised (a one-pixel read

@@ -2,7 +2,7 @@
 // dense topology stays present at every zoom; lines are batched into one stroke per colour, ordinary dots
 // into one fill per colour, and names are kept for the home person and their parents, spouses and
 // children, the selected person and, once few dots are on screen, every dot.
-// Owns: DENSE_NAMED_DOTS, dotCover.
+// Owns: DENSE_NAMED_DOTS, DEPTH_STEPS, dotCover, densePicks.
 
 const DENSE_NAMED_DOTS = 190;
 
@@ -120,23 +120,46 @@ function dotCovered(x, y) {
   return false;
 }
 
-// The dots on screen ordered far first (greatest depth first; equal depths in their order), as numbers
-// sorted natively: each dot's depth, scaled to 30 bits over the frame's depth range, above its position
-// in the list. A comparison sort of 100,000 dots takes longer than the rest of the frame.
+// The dots on screen ordered far first: by depth in DEPTH_STEPS steps over the frame's depth range,
+// equal steps in their order, placed by counting (a comparison sort of 100,000 dots takes longer than
+// the rest of the frame). Dots less than a step apart are as good as level: the order only decides which
+// of two overlapping dots is painted over and picked.
+const DEPTH_STEPS = 65536;
+
 function farFirst(onScreen, depths) {
   let near = Infinity, far = -Infinity;
   for (const i of onScreen) {
     if (depths[i] < near) near = depths[i];
     if (depths[i] > far) far = depths[i];
   }
-  const n = onScreen.length;
-  if (!(far > near) || n >= 0x100000) return far > near ? onScreen.sort((a, b) => depths[b] - depths[a]) : onScreen;
-  const step = 0x3fffffff / (far - near), keys = new Float64Array(n);
-  for (let k = 0; k < n; k++) keys[k] = Math.floor((far - depths[onScreen[k]]) * step) * 0x100000 + k;
-  keys.sort();
-  const out = new Array(n);
-  for (let k = 0; k < n; k++) out[k] = onScreen[keys[k] % 0x100000];
+  if (!(far > near)) return onScreen;
+  const n = onScreen.length, step = (DEPTH_STEPS - 1) / (far - near);
+  const steps = new Uint16Array(n), starts = new Uint32Array(DEPTH_STEPS + 1);
+  for (let k = 0; k < n; k++) {
+    const at = Math.floor((far - depths[onScreen[k]]) * step);
+    steps[k] = at;
+    starts[at + 1]++;
+  }
+  for (let b = 1; b <= DEPTH_STEPS; b++) starts[b] += starts[b - 1];
+  const out = new Int32Array(n);
+  for (let k = 0; k < n; k++) out[starts[steps[k]]++] = onScreen[k];
   return out;
+}
+
+// The pick entries of the dense overview's dots, made once and rewritten every frame: 100,000 new objects a
+// frame keep the collector busy for longer than the painting takes. An entry is only read in the frame
+// that wrote it (the pick list is made anew every frame).
+let densePicks = [];
+
+function densePick(k, id, x, y, r, scale) {
+  let pick = densePicks[k];
+  if (!pick) densePicks[k] = pick = { id, x, y, r, scale };
+  pick.id = id;
+  pick.x = x;
+  pick.y = y;
+  pick.r = r;
+  pick.scale = scale;
+  return pick;
 }
 
 // An ordinary dot is small while the overview shows many; zoomed in until fewer than DENSE_NAMED_DOTS are on
@@ -164,10 +187,12 @@ function klnDrawDenseOverview(ids) {
   const { xs, ys, scales, depths, looks } = pos;
   const root = activeRootPersonId();
   startDotCover();
-  let onScreen = [];
+  let count = 0;
+  const all = new Int32Array(xs.length);
   for (let i = 0; i < xs.length; i++) {
-    if (xs[i] >= -16 && xs[i] <= w + 16 && ys[i] >= -16 && ys[i] <= h + 16) onScreen.push(i);
+    if (xs[i] >= -16 && xs[i] <= w + 16 && ys[i] >= -16 && ys[i] <= h + 16) all[count++] = i;
   }
+  let onScreen = all.subarray(0, count);
   if (mode3) onScreen = farFirst(onScreen, depths);
   const fewDots = onScreen.length < DENSE_NAMED_DOTS;
   // The home person's parents, spouses and children are named at every zoom, so that the family around
@@ -200,13 +225,13 @@ function klnDrawDenseOverview(ids) {
       d.near = near.has(id);
       // The home person's family stand out a little from the crowd, beside their names.
       if (d.near && !d.root && !d.isSelected && !d.custom) d.radius = Math.max(d.radius, 3.6);
-      hitNodes.push({ id, x, y, r: Math.max(5, d.radius + 2), scale });
+      hitNodes.push(densePick(hitNodes.length, id, x, y, Math.max(5, d.radius + 2), scale));
       if (fewDots || d.near || d.isSelected || d.custom || (d.radius >= 4.2 && photoSrc(person.photo))) special.push(d);
       else addPlain(x, y, d.radius, d.tint);
       continue;
     }
     const radius = plainDotRadius(scale);
-    hitNodes.push({ id, x, y, r: Math.max(5, radius + 2), scale });
+    hitNodes.push(densePick(hitNodes.length, id, x, y, Math.max(5, radius + 2), scale));
     if (!dotCovered(x, y)) addPlain(x, y, radius, colours[i]);
   }
   for (const [tint, path] of plain) {
@@ -222,5 +247,7 @@ function klnDrawDenseOverview(ids) {
   named.sort((a, b) => (b.root - a.root) || (b.isSelected - a.isSelected) || (b.near - a.near));
   for (const d of named) paintDenseName(g, d, occupied);
   klnDrawHoveredFullName();
+  // A pool far larger than the frame needed (after zooming in on a large tree) gives its rest back.
+  if (densePicks.length > 2 * hitNodes.length + 1000) densePicks.length = hitNodes.length;
   showNavigator(ids, layout);
 }

@@ -91,7 +91,8 @@ test('the dense overview in 3D lists its picks far to near (a click takes the ne
       }, zoom);
       assert.equal(got.depths.length, got.onScreen, 'a pick entry for every dot on screen');
       assert.ok(got.onScreen > 1000, `${got.onScreen} on screen`);
-      const slack = 1e-6 * (Math.max(...got.depths) - Math.min(...got.depths));
+      // Depths less than a 65,536th of the range apart count as level.
+      const slack = (Math.max(...got.depths) - Math.min(...got.depths)) / 65535;
       const out = got.depths.findIndex((d, i) => i > 0 && d > got.depths[i - 1] + slack);
       assert.equal(out, -1, `depth rises at pick ${out}`);
     }
