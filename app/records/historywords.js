@@ -3,10 +3,20 @@
 // which link it made or undid. The two states are compared by their record texts, so only the people and
 // links that differ between them are read.
 
-// The texts of `texts` that `other` does not hold.
-function textsOnlyIn(texts, other) {
-  const seen = new Set(other);
-  return texts.filter(t => !seen.has(t));
+// The record texts of `list` that `other` does not hold (both record text lists of history snapshots).
+// Runs the two share hold the same texts, and a record's text stands once in a list, so only the runs
+// that differ are compared: an edit of one person in a tree of 100,000 reads two runs, not the tree.
+function textsOnlyIn(list, other) {
+  const changed = (a, b) => {
+    const shared = new Set(b.runs), out = [];
+    a.runs.forEach((run, n) => {
+      if (shared.has(run)) return;
+      for (let i = n * RECORD_RUN, end = Math.min(a.texts.length, i + RECORD_RUN); i < end; i++) out.push(a.texts[i]);
+    });
+    return out;
+  };
+  const seen = new Set(changed(other, list));
+  return changed(list, other).filter(t => !seen.has(t));
 }
 
 // id → record of person texts (each written as "id":{…} or as an ["id", {…}] pair).
@@ -57,15 +67,16 @@ function onlyMoved(a, b) {
 // "adding Anna Lindahl", "deleting 3 people", "linking Anna Lindahl and Erik Lindahl": what the edit from
 // the state `before` to the state `after` (history snapshots) did, or '' when it cannot be told.
 function editWords(before, after) {
-  if (!before || !after || !before.persons || !after.persons || !before.persons.texts || !after.persons.texts) return '';
-  const gone = peopleOfTexts(textsOnlyIn(before.persons.texts, after.persons.texts));
-  const come = peopleOfTexts(textsOnlyIn(after.persons.texts, before.persons.texts));
+  const lists = snapshot => snapshot && [snapshot.persons, snapshot.edges].every(l => l && Array.isArray(l.texts) && Array.isArray(l.runs));
+  if (!lists(before) || !lists(after)) return '';
+  const gone = peopleOfTexts(textsOnlyIn(before.persons, after.persons));
+  const come = peopleOfTexts(textsOnlyIn(after.persons, before.persons));
   const added = [...come.keys()].filter(id => !gone.has(id));
   const removed = [...gone.keys()].filter(id => !come.has(id));
   const changed = [...come.keys()].filter(id => gone.has(id));
   const detailed = changed.filter(id => !onlyMoved(gone.get(id), come.get(id)));
-  const made = linksOfTexts(textsOnlyIn(after.edges.texts, before.edges.texts));
-  const undone = linksOfTexts(textsOnlyIn(before.edges.texts, after.edges.texts));
+  const made = linksOfTexts(textsOnlyIn(after.edges, before.edges));
+  const undone = linksOfTexts(textsOnlyIn(before.edges, after.edges));
   const name = id => {
     const p = come.get(id) || gone.get(id) || persons.get(id);
     return clipText(p && typeof p.name === 'string' ? p.name.trim() : '', 60) || 'an unnamed person';

@@ -72,6 +72,32 @@ for (const [what, edit, words] of wordCases)
     assert.equal(await toast(), `Redid ${words}.`);
   });
 
+test('in a tree of thousands the words name the one person changed, added or linked, wherever they stand', async () => {
+  await app.run(() => {
+    const people = new Map();
+    for (let i = 0; i < 2500; i++) people.set('p' + i, { id: 'p' + i, name: 'Person ' + i });
+    replaceFamily(people, [{ a: 'p0', b: 'p1', type: 'spouse', source: 'manual' }]);
+    setViewState({ rootPersonId: 'p0', focus: 'p0', selected: 'p0' });
+    update();
+  });
+  await app.tick(600);
+  await app.call('klnResetEditHistory');
+  const steps = [
+    [() => { persons.get('p1500').name = 'Renamed Person'; }, 'changes to Renamed Person'],
+    [() => { addPerson({ name: 'Newcomer' }); }, 'adding Newcomer'],
+    [() => { addEdge('p2400', 'p10', 'parent'); }, 'linking Person 2400 and Person 10'],
+  ];
+  for (const [edit, words] of steps) {
+    await app.run(edit);
+    await app.run(() => scheduleSave());
+    await app.tick(400);
+    await app.press('Control+z');
+    assert.equal(await toast(), `Undid ${words}.`);
+    await app.press('Control+y');
+    assert.equal(await toast(), `Redid ${words}.`);
+  }
+});
+
 test('adding a relative through the person form (a person and a link) is one step; Undo removes both', async () => {
   const { Ann } = await start();
   await app.call('openPersonModal', null, 'child', Ann);
