@@ -60,16 +60,21 @@ const wordCases = [
   ['a person merged into another', ids => { mergePeople(ids.Bob, ids.Cy); }, 'merging Bob into Cy'],
 ];
 
+// Makes the edit a step, then undoes and redoes it with the keys, checking what each says.
+async function undoRedoSays(edit, ids, words) {
+  await app.run(edit, ids);
+  await app.run(() => scheduleSave());
+  await app.tick(400);
+  await app.press('Control+z');
+  assert.equal(await toast(), `Undid ${words}.`);
+  await app.press('Control+y');
+  assert.equal(await toast(), `Redid ${words}.`);
+}
+
 for (const [what, edit, words] of wordCases)
   test(`undo and redo say what the step changed: ${what}`, async () => {
     const ids = await start(['Ann', { name: 'Bob', key: 'Bob', birth: '1900' }, 'Cy'], [['Ann', 'Cy', 'parent']]);
-    await app.run(edit, ids);
-    await app.run(() => scheduleSave());
-    await app.tick(400);
-    await app.press('Control+z');
-    assert.equal(await toast(), `Undid ${words}.`);
-    await app.press('Control+y');
-    assert.equal(await toast(), `Redid ${words}.`);
+    await undoRedoSays(edit, ids, words);
   });
 
 test('in a tree of thousands the words name the one person changed, added or linked, wherever they stand', async () => {
@@ -87,15 +92,7 @@ test('in a tree of thousands the words name the one person changed, added or lin
     [() => { addPerson({ name: 'Newcomer' }); }, 'adding Newcomer'],
     [() => { addEdge('p2400', 'p10', 'parent'); }, 'linking Person 2400 and Person 10'],
   ];
-  for (const [edit, words] of steps) {
-    await app.run(edit);
-    await app.run(() => scheduleSave());
-    await app.tick(400);
-    await app.press('Control+z');
-    assert.equal(await toast(), `Undid ${words}.`);
-    await app.press('Control+y');
-    assert.equal(await toast(), `Redid ${words}.`);
-  }
+  for (const [edit, words] of steps) await undoRedoSays(edit, null, words);
 });
 
 test('adding a relative through the person form (a person and a link) is one step; Undo removes both', async () => {
