@@ -169,9 +169,8 @@ function reserveHighlightedLabels(g, pts, frame) {
     const strong = highlighted.has(id);
     if (!strong && !(orbLook(id, s, frame) || {}).labelled) continue;
     const opt = { root: id === frame.root, priority: strong, scale: sc };
-    const below = s.y + r + Math.max(12, 11 * sc);
     const taken = label => label && frame.occupied.slice(frame.covered).find(o => rectsOverlap(o, label.rect));
-    let y = below;
+    let y = s.y + r + Math.max(12, 11 * sc);
     let label = fullNameLayout(g, person.name, s.x, y, opt);
     if (!strong && label && taken(label)) {
       // Above the orb, its last line clear of it; moving up past any label reserved there.

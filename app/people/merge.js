@@ -210,12 +210,16 @@ function mergeRanking(sourceId) {
 // by what a user knows of them (dates, place, relatives), never by the tree's internal ids.
 function mergeSummary(p) {
   return clipText(mergeDisplayName(p)) + ' (' + (clipText(p.birth) || '?') + ' – ' + (clipText(p.death) || '?') + ') · ' +
-    (clipText(p.birthPlace) || 'Place unknown');
+    mergePlace(p);
 }
 
 // A profile as a line of the list to choose from: name, birth and birth place.
 function mergeOption(p) {
-  return clipText(mergeDisplayName(p)) + ' · ' + (clipText(p.birth) || '?') + ' · ' + (clipText(p.birthPlace) || 'Place unknown');
+  return clipText(mergeDisplayName(p)) + ' · ' + (clipText(p.birth) || '?') + ' · ' + mergePlace(p);
+}
+
+function mergePlace(p) {
+  return clipText(p.birthPlace) || 'Place unknown';
 }
 
 function mergeCounts(id) {
