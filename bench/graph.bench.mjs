@@ -1,6 +1,7 @@
 // Graph painting: the time of one frame in 2D and 3D for 100 and 1,100 displayed people (detailed renderer)
 // and 10,000 and 100,000 (dense overview, fitted and zoomed in until every dot on screen is named), the frame rate while the view is panned with the keyboard and the
-// time its glide takes to stop, and the paints per second that the timed repaints make in a still view.
+// time its glide takes to stop, the paints per second that the timed repaints make in a still view, and the frame rate
+// while a dialog stands over a moving graph of 100.
 // "script" is the paint routine itself; "with raster" also waits until the canvas has been rasterised.
 // Wall-clock figures: the machine's load average is printed first, since a busy machine inflates them.
 // Layout arrangements counted during panning must be 0: panning never re-runs the layout.
@@ -176,6 +177,21 @@ async function stillRepaints(app) {
   });
 }
 
+// Frames per second while the "Add person" dialog stands over the moving graph: the cover is composited
+// again whenever the graph behind repaints.
+async function framesUnderDialog(app) {
+  await app.click('#addBtn');
+  await app.page.waitForFunction(() => !$('modalLayer').classList.contains('hidden'));
+  const fps = await app.run(() => new Promise(done => {
+    let n = 0;
+    const start = performance.now();
+    const step = t => (t - start < 2000 ? (n++, requestAnimationFrame(step)) : done(n / ((t - start) / 1000)));
+    requestAnimationFrame(step);
+  }));
+  await app.run(() => closeModal());
+  return fps;
+}
+
 export async function run(app) {
   return [['machine load average over the last minute', os.loadavg()[0], ''], ...await runSizes(app, [100, 1100, 10000, 100000], true)];
 }
@@ -211,6 +227,8 @@ export async function runSizes(app, sizes, pan) {
     }
     if (pan && (n === 100 || n === 10000))
       rows.push([`timed repaints of ${shown} people, fitted 2D view standing still`, await stillRepaints(app), 'paints/s']);
+    if (pan && n === 100)
+      rows.push([`frames of ${shown} people with a dialog open over them, 2D`, await framesUnderDialog(app), 'fps']);
     await app.run(() => { if (mode3) modeSwitch(false); });
   }
   return rows;
