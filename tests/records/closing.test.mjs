@@ -188,6 +188,7 @@ test('trees stored while IndexedDB was unavailable stay listed when it works aga
   await passStartScreens(app);
   assert.deepEqual(await app.run(() => treeDirectory.map(e => e.name)), ['Older tree', 'Made offline']);
   await app.click(`[data-tree-open="${made}"]`);
+  await app.page.locator('#homeOverlay').waitFor({ state: 'hidden' });   // the tree is read before the library closes
   assert.deepEqual(await app.run(() => [...persons.values()].map(p => p.name)), ['Nils', 'Nora']);
   await app.relaunch();
   assert.deepEqual(await app.run(() => treeDirectory.map(e => e.name)), ['Older tree', 'Made offline'],
