@@ -8,6 +8,9 @@
 BUILD := build
 DIST  := dist
 NODE_TEST_FLAGS ?=
+# Test files run two at a time: most of a file's time is spent waiting for the browser's frames, which
+# the other file's work fills.
+TEST_JOBS ?= 2
 
 .PHONY: all deps tools document native test test-document test-native run bench clean
 
@@ -41,7 +44,7 @@ native: document
 test: all test-document test-native
 
 test-document: document
-	@node --test $(NODE_TEST_FLAGS) tests/
+	@node --test --test-concurrency=$(TEST_JOBS) $(NODE_TEST_FLAGS) tests/
 
 test-native: native
 	@ctest --test-dir $(BUILD)/native --output-on-failure

@@ -328,13 +328,19 @@ export class App {
   }
 
   // A header action that the window's width put into the "More ▾" menu is reached through that menu, as
-  // a user does: the menu is opened first.
+  // a user does: the menu is opened first. A CSS selector is looked up in one evaluation (a locator's own
+  // evaluate waits for an animation frame first); playwright's other selectors through the locator.
   async click(selector, options) {
     const target = this.page.locator(selector).first();
-    const inClosedMenu = await target.evaluate(el => {
-      const menu = el.closest('#headerMoreMenu');
-      return !!menu && menu.hidden;
-    }).catch(() => false);
+    const inClosedMenu = await this.page.evaluate(selector => {
+      let el;
+      try {
+        el = document.querySelector(selector);
+      } catch {
+        return null;   // not a CSS selector
+      }
+      return !!el?.closest('#headerMoreMenu')?.hidden;
+    }, selector) ?? await target.evaluate(el => !!el.closest('#headerMoreMenu')?.hidden).catch(() => false);
     if (inClosedMenu) await this.page.locator('#headerMoreBtn').click();
     return target.click(options);
   }
