@@ -91,6 +91,29 @@ for (const [width, height] of WINDOWS) {
   });
 }
 
+test('at 600×800 the header\'s menu and search list lie over the person panel that slid in beneath them', async () => {
+  await app.page.setViewportSize({ width: 600, height: 800 });
+  const ids = await app.build(['Ann Berg', 'Bob Berg'], [['Ann Berg', 'Bob Berg', 'spouse']]);
+  await app.call('selectPerson', ids['Ann Berg']);
+  await app.page.waitForFunction(() => getComputedStyle($('side')).transform === 'none');
+  const onTop = selector => app.run(selector => [...document.querySelectorAll(selector)].map(el => {
+    const r = el.getBoundingClientRect();
+    const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+    return el.contains(top) ? 'on top' : `${el.textContent.trim()} under ${top && (top.id || top.className)}`;
+  }), selector);
+  await app.click('#headerMoreBtn');
+  const items = await onTop('#headerMoreMenu [role="menuitem"]');
+  assert.ok(items.length >= 3 && items.every(x => x === 'on top'), items.join(', '));
+  await app.page.getByRole('menuitem', { name: 'Tree settings', exact: true }).click();
+  assert.equal(await app.visible('#modalLayer'), true);
+  await closeEverything();
+  await app.type('#search', 'Berg');
+  await app.page.locator('#searchdrop .search-entry').first().waitFor();
+  const results = await onTop('#searchdrop .search-entry');
+  assert.ok(results.length === 2 && results.every(x => x === 'on top'), results.join(', '));
+  await closeEverything();
+});
+
 test('"More ▾" is a menu button: keys open it, move through it, choose and close it', async () => {
   await app.page.setViewportSize({ width: 600, height: 800 });
   await app.build(['Ann']);
