@@ -3,10 +3,11 @@
 // which link it made or undid. The two states are compared by their record texts, so only the people and
 // links that differ between them are read.
 
-// The record texts of `list` that `other` does not hold (both record text lists of history snapshots).
-// Runs the two share hold the same texts, and a record's text stands once in a list, so only the runs
-// that differ are compared: an edit of one person in a tree of 100,000 reads two runs, not the tree.
-function textsOnlyIn(list, other) {
+// The record texts that only `before` holds and those that only `after` holds (both record text lists of
+// history snapshots): [gone, come]. Runs the two share hold the same texts, and a record's text stands once
+// in a list, so only the runs that differ are compared: an edit of one person in a tree of 100,000 reads two
+// runs, not the tree.
+function differingTexts(before, after) {
   const changed = (a, b) => {
     const shared = new Set(b.runs), out = [];
     a.runs.forEach((run, n) => {
@@ -15,8 +16,9 @@ function textsOnlyIn(list, other) {
     });
     return out;
   };
-  const seen = new Set(changed(other, list));
-  return changed(list, other).filter(t => !seen.has(t));
+  const old = changed(before, after), made = changed(after, before);
+  const inOld = new Set(old), inMade = new Set(made);
+  return [old.filter(t => !inMade.has(t)), made.filter(t => !inOld.has(t))];
 }
 
 // id → record of person texts (each written as "id":{…} or as an ["id", {…}] pair).
@@ -69,14 +71,14 @@ function onlyMoved(a, b) {
 function editWords(before, after) {
   const lists = snapshot => snapshot && [snapshot.persons, snapshot.edges].every(l => l && Array.isArray(l.texts) && Array.isArray(l.runs));
   if (!lists(before) || !lists(after)) return '';
-  const gone = peopleOfTexts(textsOnlyIn(before.persons, after.persons));
-  const come = peopleOfTexts(textsOnlyIn(after.persons, before.persons));
+  const [goneTexts, comeTexts] = differingTexts(before.persons, after.persons);
+  const gone = peopleOfTexts(goneTexts), come = peopleOfTexts(comeTexts);
   const added = [...come.keys()].filter(id => !gone.has(id));
   const removed = [...gone.keys()].filter(id => !come.has(id));
   const changed = [...come.keys()].filter(id => gone.has(id));
   const detailed = changed.filter(id => !onlyMoved(gone.get(id), come.get(id)));
-  const made = linksOfTexts(textsOnlyIn(after.edges, before.edges));
-  const undone = linksOfTexts(textsOnlyIn(before.edges, after.edges));
+  const [undoneTexts, madeTexts] = differingTexts(before.edges, after.edges);
+  const made = linksOfTexts(madeTexts), undone = linksOfTexts(undoneTexts);
   const name = id => {
     const p = come.get(id) || gone.get(id) || persons.get(id);
     return clipText(p && typeof p.name === 'string' ? p.name.trim() : '', 60) || 'an unnamed person';
